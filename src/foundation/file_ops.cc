@@ -1,0 +1,461 @@
+#include "foundation/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kOpenRetries = 8;
+constexpr std::size_t kCopyBlockSize = 1 << 20;
+constexpr std::size_t kReadAheadSize = 64 * 1024;
+constexpr mode_t kNewFileMode = 0666;
+
+// ---- Read-ahead of ReadTextLine ----------------------------------------------------------
+// ReadTextLine reads a block ahead; the bytes not yet delivered stay here, keyed by handle.
+// Every other operation on the handle first gives them back by moving the file pointer back, so
+// the handle's position is always the one just behind the last line delivered.
+
+struct ReadAhead {
+  std::vector<char> bytes;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool atEnd = false;  // the last read delivered nothing: the end mark follows every call
+};
+
+std::mutex readAheadMutex;
+std::unordered_map<FileHandle, ReadAhead> readAheads;
+
+void DropReadAhead(FileHandle h) {
+  const std::lock_guard<std::mutex> guard(readAheadMutex);
+  const auto found = readAheads.find(h);
+  if (found == readAheads.end()) return;
+  const auto unread = static_cast<off_t>(found->second.end - found->second.begin);
+  if (unread > 0) lseek(h, -unread, SEEK_CUR);
+  readAheads.erase(found);
+}
+
+// ---- Names -------------------------------------------------------------------------------
+
+bool PathExists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::string JoinPath(const std::string& directory, std::string_view component) {
+  if (directory.empty()) return std::string(component);
+  if (directory.back() == '/') return directory + std::string(component);
+  return directory + "/" + std::string(component);
+}
+
+// The entry of `directory` whose name equals `component` without regard to case, if any.
+bool FindCaseless(const std::string& directory, const std::string& component, std::string* found) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  bool matched = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, component.c_str()) == 0) {
+      *found = entry->d_name;
+      matched = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return matched;
+}
+
+int OpenResolved(std::string_view name, int flags, bool retryOnLimit) {
+  const std::string path = ResolveFileName(name);
+  for (int attempt = 0;; ++attempt) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) return fd;
+    if (errno == EINTR) continue;
+    if (errno == EMFILE && retryOnLimit && attempt < kOpenRetries && RaiseHandleLimit()) continue;
+    return NoHandle;
+  }
+}
+
+int WriteAll(FileHandle h, const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t written = write(h, bytes, count);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return EIO;
+    bytes += written;
+    count -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
+// Copies every byte of `source` to `target`; false on any failed read or write.
+bool CopyBytes(FileHandle source, FileHandle target) {
+  std::vector<char> block(kCopyBlockSize);
+  for (;;) {
+    std::size_t got = 0;
+    if (ReadFileBytes(source, block.data(), block.size(), &got) != 0) return false;
+    if (got == 0) return true;
+    if (WriteAll(target, block.data(), got) != 0) return false;
+  }
+}
+
+// ---- Wildcards ---------------------------------------------------------------------------
+
+char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "*" matches any run of characters, "?" any one character; letters match without regard to case.
+bool WildcardMatches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+constexpr std::size_t kDirEntryNameCapacity = 256;
+
+}  // namespace
+
+struct DirectorySearch {
+  DirectorySearch(DIR* openDir, std::string dirPath, std::string namePattern, bool onlyDirs,
+                  bool hidden)
+      : dir(openDir),
+        directory(std::move(dirPath)),
+        pattern(std::move(namePattern)),
+        dirsOnly(onlyDirs),
+        withHidden(hidden) {}
+  ~DirectorySearch() { closedir(dir); }
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+  DIR* dir;
+  std::string directory;
+  std::string pattern;
+  bool dirsOnly;
+  bool withHidden;
+};
+
+namespace {
+
+bool NextMatchingEntry(DirEntry* entry) {
+  DirectorySearch& search = *entry->handle;
+  while (const dirent* found = readdir(search.dir)) {
+    const std::string_view name = found->d_name;
+    if (name == "." || name == "..") continue;
+    const bool hidden = name.front() == '.';
+    if (hidden && !search.withHidden) continue;
+    if (!WildcardMatches(search.pattern, name)) continue;
+    struct stat status;
+    if (stat(JoinPath(search.directory, name).c_str(), &status) != 0) continue;
+    const bool isDirectory = S_ISDIR(status.st_mode);
+    if (search.dirsOnly && !isDirectory) continue;
+
+    entry->attributes = 0;
+    if (isDirectory) entry->attributes |= kAttributeDirectory;
+    if (hidden) entry->attributes |= kAttributeHidden;
+    if ((status.st_mode & S_IWUSR) == 0) entry->attributes |= kAttributeReadOnly;
+    if (!isDirectory) entry->attributes |= kAttributeArchived;
+    PackLocalTime(status.st_mtim.tv_sec, &entry->writeDate, &entry->writeTime);
+    PackLocalTime(status.st_ctim.tv_sec, &entry->createDate, &entry->createTime);
+    entry->size = static_cast<FilePos>(status.st_size);
+    entry->name = std::string(name.substr(0, kDirEntryNameCapacity));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ResolveFileName(std::string_view name) {
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  if (path.empty() || PathExists(path)) return path;
+
+  std::string resolved = path.front() == '/' ? "/" : "";
+  bool lookInDirectory = true;  // false once a component was not found: nothing below exists
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    std::string candidate = JoinPath(resolved, component);
+    if (lookInDirectory && !PathExists(candidate) && component != "." && component != "..") {
+      std::string found;
+      if (FindCaseless(resolved, component, &found)) {
+        candidate = JoinPath(resolved, found);
+      } else {
+        lookInDirectory = false;
+      }
+    }
+    resolved = std::move(candidate);
+  }
+  if (path.back() == '/' && !resolved.empty() && resolved.back() != '/') resolved += '/';
+  return resolved;
+}
+
+FileHandle OpenFile(std::string_view name, bool forWrite) {
+  return OpenResolved(name, forWrite ? O_RDWR : O_RDONLY, true);
+}
+
+FileHandle CreateFile(std::string_view name) {
+  return OpenResolved(name, O_RDWR | O_CREAT | O_EXCL, true);
+}
+
+FileHandle CreateNewFile(std::string_view name, bool* existed) {
+  const int fd = OpenResolved(name, O_RDWR | O_CREAT | O_EXCL, false);
+  *existed = fd == NoHandle && errno == EEXIST;
+  return fd;
+}
+
+FileHandle OpenForAppend(std::string_view name) {
+  if (!FileExists(name)) return CreateFile(name);
+  const FileHandle h = OpenFile(name, true);
+  if (h != NoHandle) lseek(h, 0, SEEK_END);
+  return h;
+}
+
+int CloseFile(FileHandle h) {
+  {
+    const std::lock_guard<std::mutex> guard(readAheadMutex);
+    readAheads.erase(h);
+  }
+  // The descriptor is gone after close even when it reports EINTR; do not retry.
+  return close(h) == 0 ? 0 : errno;
+}
+
+int FlushFile(FileHandle h) {
+  DropReadAhead(h);
+  return fsync(h) == 0 ? 0 : errno;
+}
+
+int ScopedFile::Close() {
+  if (handle_ == NoHandle) return 0;
+  const int result = CloseFile(handle_);
+  handle_ = NoHandle;
+  return result;
+}
+
+void ScopedFile::Reset(FileHandle h) {
+  if (handle_ != NoHandle) CloseFile(handle_);
+  handle_ = h;
+}
+
+bool FileExists(std::string_view name) {
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  if (name.empty()) return false;
+  return PathExists(ResolveFileName(name));
+}
+
+bool DeleteFile(std::string_view name) { return unlink(ResolveFileName(name).c_str()) == 0; }
+
+void CreateEmptyFile(std::string_view name) {
+  if (FileExists(name)) DeleteFile(name);
+  const FileHandle h = CreateFile(name);
+  if (h != NoHandle) CloseFile(h);
+}
+
+bool RenameFile(std::string_view oldName, std::string_view newName) {
+  return rename(ResolveFileName(oldName).c_str(), ResolveFileName(newName).c_str()) == 0;
+}
+
+bool CopyFile(std::string_view source, std::string_view target) {
+  ScopedFile input(OpenFile(source, false));
+  if (!input.IsOpen()) return false;
+  ScopedFile output(CreateFile(target));
+  if (!output.IsOpen()) return false;
+  if (CopyBytes(input.Get(), output.Get()) && output.Close() == 0) return true;
+  output.Reset();
+  DeleteFile(target);
+  return false;
+}
+
+bool AppendToFile(std::string_view source, std::string_view target) {
+  ScopedFile input(OpenFile(source, false));
+  if (!input.IsOpen()) return false;
+  ScopedFile output(OpenResolved(target, O_WRONLY | O_CREAT | O_APPEND, true));
+  if (!output.IsOpen()) return false;
+  return CopyBytes(input.Get(), output.Get()) && output.Close() == 0;
+}
+
+SysPos GetFilePos(FileHandle h) {
+  DropReadAhead(h);
+  const off_t position = lseek(h, 0, SEEK_CUR);
+  return position < 0 ? 0 : static_cast<SysPos>(position);
+}
+
+SysPos GetFileSize(FileHandle h) {
+  struct stat status;
+  if (fstat(h, &status) != 0) return 0;
+  return static_cast<SysPos>(status.st_size);
+}
+
+bool SetFilePos(FileHandle h, SysPos pos) {
+  DropReadAhead(h);
+  return lseek(h, static_cast<off_t>(pos), SEEK_SET) >= 0;
+}
+
+FilePos FileSizeByName(std::string_view name) {
+  struct stat status;
+  if (stat(ResolveFileName(name).c_str(), &status) != 0) return 0;
+  return static_cast<FilePos>(status.st_size);
+}
+
+int SetFileSize(FileHandle h, FilePos size) {
+  DropReadAhead(h);
+  return ftruncate(h, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* got) {
+  DropReadAhead(h);
+  *got = 0;
+  for (;;) {
+    const ssize_t read_count = read(h, buffer, count);
+    if (read_count >= 0) {
+      *got = static_cast<std::size_t>(read_count);
+      return 0;
+    }
+    if (errno != EINTR) return errno;
+  }
+}
+
+void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity) {
+  line.clear();
+  const std::lock_guard<std::mutex> guard(readAheadMutex);
+  ReadAhead& ahead = readAheads[h];
+  bool anything = false;  // a byte of this line (even a dropped one) was read
+  for (;;) {
+    if (ahead.begin == ahead.end) {
+      if (ahead.atEnd) break;
+      ahead.bytes.resize(kReadAheadSize);
+      ssize_t got;
+      do {
+        got = read(h, ahead.bytes.data(), ahead.bytes.size());
+      } while (got < 0 && errno == EINTR);
+      ahead.begin = 0;
+      ahead.end = got > 0 ? static_cast<std::size_t>(got) : 0;
+      if (got <= 0) {
+        ahead.atEnd = true;
+        break;
+      }
+    }
+    const char* start = ahead.bytes.data() + ahead.begin;
+    const std::size_t available = ahead.end - ahead.begin;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t pieceLength =
+        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
+    anything = true;
+    for (std::size_t i = 0; i < pieceLength; ++i) {
+      if (start[i] != '\r' && line.size() < capacity) line.push_back(start[i]);
+    }
+    ahead.begin += pieceLength;
+    if (lineFeed != nullptr) {
+      ++ahead.begin;
+      return;
+    }
+  }
+  if (!anything) line.assign(1, kEndOfFileMark);
+}
+
+int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count) {
+  DropReadAhead(h);
+  return WriteAll(h, static_cast<const char*>(buffer), count);
+}
+
+int WriteFileString(FileHandle h, std::string_view text) {
+  return WriteFileBytes(h, text.data(), text.size());
+}
+
+int WriteFileChar(FileHandle h, char c) { return WriteFileBytes(h, &c, 1); }
+
+int WriteFileLine(FileHandle h) { return WriteFileString(h, "\r\n"); }
+
+int WriteFileHex(FileHandle h, std::uint8_t b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[2] = {kDigits[b / 16], kDigits[b % 16]};
+  return WriteFileBytes(h, text, sizeof text);
+}
+
+int WriteFileCardField(FileHandle h, std::uint32_t n, std::size_t width) {
+  return WriteFileString(h, CardToField(n, width));
+}
+
+int WriteFilePosField(FileHandle h, FilePos pos, std::size_t width) {
+  return WriteFileString(h, PosToField(pos, width));
+}
+
+int WriteFileCard(FileHandle h, std::uint32_t n) { return WriteFileString(h, CardToText(n)); }
+
+int WriteFilePos(FileHandle h, FilePos pos) { return WriteFileString(h, CardToText(pos)); }
+
+bool FindFirstEntry(std::string_view pattern, bool dirsOnly, bool withHidden, DirEntry* entry) {
+  entry->handle.reset();
+  std::string path(pattern);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "" : ResolveFileName(path.substr(0, slash + 1));
+  const std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  entry->handle =
+      std::make_shared<DirectorySearch>(dir, directory, namePattern, dirsOnly, withHidden);
+  return NextMatchingEntry(entry);
+}
+
+bool FindNextEntry(DirEntry* entry) {
+  if (entry->handle == nullptr) return false;
+  return NextMatchingEntry(entry);
+}
+
+void EndFind(DirEntry* entry) { entry->handle.reset(); }
+
+bool RaiseHandleLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_cur + 32 > limit.rlim_max) return false;
+  limit.rlim_cur += 32;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+void PackLocalTime(std::int64_t epochSeconds, std::uint16_t* date, std::uint16_t* time) {
+  const auto seconds = static_cast<std::time_t>(epochSeconds);
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
+    *date = (1 << 5) | 1;  // 1 Jan 1980, the earliest packed date
+    *time = 0;
+    return;
+  }
+  *date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                     local.tm_mday);
+  *time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                     (local.tm_sec / 2));
+}

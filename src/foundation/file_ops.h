@@ -1,0 +1,180 @@
+// The file layer: every program opens, reads, writes, renames, copies and searches files here.
+//
+// Free operations over plain descriptors (FileHandle). Names are given as the design's users
+// write them: "\" counts as a directory separator, and a name that does not exist exactly is
+// matched case-insensitively, component by component (data/family.GED finds data/Family.ged).
+// Created files get the name as given. Nothing here prints; failures show as NoHandle, false or
+// a non-zero result code (an errno value).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/wide_number.h"
+
+using FileHandle = int;
+inline constexpr FileHandle NoHandle = -1;
+inline constexpr FileHandle kStandardOutputHandle = 1;
+
+// The 64-bit entry points always exist on this platform.
+struct LargeFileApiInfo {
+  bool available = true;
+};
+inline constexpr LargeFileApiInfo LargeFileApi{};
+
+// The name as the file system knows it: "\" becomes "/", and every component that does not
+// exist exactly is replaced by the first entry of its directory that matches it without regard
+// to letter case. Components that match nothing are kept as given (so the result can name a file
+// to be created).
+[[nodiscard]] std::string ResolveFileName(std::string_view name);
+
+// ---- Open and create -------------------------------------------------------------------------
+
+// Opens an existing file, for reading (shared) or for reading and writing. NoHandle on failure.
+// Running out of descriptors raises the soft limit and retries a bounded number of times.
+[[nodiscard]] FileHandle OpenFile(std::string_view name, bool forWrite);
+
+// Creates a new file for writing; fails (NoHandle) when the name exists.
+[[nodiscard]] FileHandle CreateFile(std::string_view name);
+
+// As CreateFile, without retrying; *existed tells whether the failure was an existing file (or
+// the open failed), so that callers can try the next free name.
+[[nodiscard]] FileHandle CreateNewFile(std::string_view name, bool* existed);
+
+// Opens the file for writing positioned at its end, creating it when missing. NoHandle on failure.
+[[nodiscard]] FileHandle OpenForAppend(std::string_view name);
+
+// Closes the handle; the result is 0 or the errno of the failure (a failed close can lose
+// written data, so writers check it).
+int CloseFile(FileHandle h);
+
+// Forces written data to the disk (fsync); 0 or errno.
+int FlushFile(FileHandle h);
+
+// Owns a handle and closes it when it goes out of scope.
+class ScopedFile {
+ public:
+  explicit ScopedFile(FileHandle h = NoHandle) : handle_(h) {}
+  ~ScopedFile() { Reset(); }
+  ScopedFile(const ScopedFile&) = delete;
+  ScopedFile& operator=(const ScopedFile&) = delete;
+
+  [[nodiscard]] FileHandle Get() const { return handle_; }
+  [[nodiscard]] bool IsOpen() const { return handle_ != NoHandle; }
+  // Closes the handle now; 0 or the errno of the close.
+  int Close();
+  void Reset(FileHandle h = NoHandle);
+
+ private:
+  FileHandle handle_;
+};
+
+// ---- Names -------------------------------------------------------------------------------
+
+// True when a file or directory of that name exists; a trailing "/" or "\" is ignored.
+[[nodiscard]] bool FileExists(std::string_view name);
+
+// Removes the file; true when it is gone.
+bool DeleteFile(std::string_view name);
+
+// Leaves an empty file of that name, removing an existing one first.
+void CreateEmptyFile(std::string_view name);
+
+// Renames, replacing an existing target atomically. True on success.
+[[nodiscard]] bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// Copies `source` to a new file `target` (which must not exist) in large blocks. On any failure
+// the partial target is removed and the result is false.
+[[nodiscard]] bool CopyFile(std::string_view source, std::string_view target);
+
+// Appends the bytes of `source` to the end of `target` (created when missing). False on any
+// failed read or write.
+[[nodiscard]] bool AppendToFile(std::string_view source, std::string_view target);
+
+// ---- Positions and sizes -----------------------------------------------------------------
+
+[[nodiscard]] SysPos GetFilePos(FileHandle h);
+[[nodiscard]] SysPos GetFileSize(FileHandle h);
+// Moves to an absolute position; false when the system refuses.
+bool SetFilePos(FileHandle h, SysPos pos);
+// The size of the named file, 0 when it cannot be found.
+[[nodiscard]] FilePos FileSizeByName(std::string_view name);
+// Truncates or extends the file; 0 or errno.
+int SetFileSize(FileHandle h, FilePos size);
+
+// ---- Reading -----------------------------------------------------------------------------
+
+// Reads up to `count` bytes into `buffer`; *got receives the number read (0 at the end).
+// The result is 0 or errno. Interrupted reads are retried.
+int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* got);
+
+// The end-of-file mark that line readers deliver in-band.
+inline constexpr char kEndOfFileMark = '\x1A';
+
+// Reads one text line into `line`: CR bytes are dropped wherever they are, LF ends the line, and
+// a line longer than `capacity` keeps its first `capacity` characters (the rest up to the LF is
+// dropped). At the end of the file (or on a read error) with nothing read, the line is the single
+// character kEndOfFileMark, again on every further call; a last line without LF is delivered
+// first. Reads ahead in blocks; the other operations of this layer see the position just behind
+// the line.
+void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity);
+
+// ---- Writing (each returns 0 or errno; a short write is retried until done or failed) -------
+
+int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count);
+int WriteFileString(FileHandle h, std::string_view text);
+int WriteFileChar(FileHandle h, char c);
+// Writes CR LF.
+int WriteFileLine(FileHandle h);
+// Writes the byte as two upper-case hexadecimal digits.
+int WriteFileHex(FileHandle h, std::uint8_t b);
+// Writes CardToField(n, width): exactly `width` characters. Requires width <= 64.
+int WriteFileCardField(FileHandle h, std::uint32_t n, std::size_t width);
+int WriteFilePosField(FileHandle h, FilePos pos, std::size_t width);
+// Writes the plain decimal number.
+int WriteFileCard(FileHandle h, std::uint32_t n);
+int WriteFilePos(FileHandle h, FilePos pos);
+
+// ---- Directory search --------------------------------------------------------------------
+
+// File attributes in the design's encoding.
+inline constexpr std::uint8_t kAttributeReadOnly = 0x01;
+inline constexpr std::uint8_t kAttributeHidden = 0x02;
+inline constexpr std::uint8_t kAttributeDirectory = 0x10;
+inline constexpr std::uint8_t kAttributeArchived = 0x20;
+
+struct DirectorySearch;  // the open search; private to the layer
+
+// One entry of a directory search. Times are packed words in local time: a date is
+// (year - 1980) << 9 | month << 5 | day, a time is hour << 11 | minute << 5 | seconds / 2.
+// The creation time is the time of the last status change, the nearest this platform keeps.
+struct DirEntry {
+  std::shared_ptr<DirectorySearch> handle;
+  std::uint8_t attributes = 0;
+  std::uint16_t writeTime = 0;
+  std::uint16_t writeDate = 0;
+  std::uint16_t createTime = 0;
+  std::uint16_t createDate = 0;
+  FilePos size = 0;
+  std::string name;  // the entry's own name, at most 256 characters
+};
+
+// Starts a search for `pattern`: a directory part and a last component in which "*" and "?" are
+// wildcards matched without regard to letter case. Entries whose names start with "." count as
+// hidden and are skipped unless `withHidden`; with `dirsOnly` only directories are found; "." and
+// ".." are never found. True when a first entry was found and filled in.
+[[nodiscard]] bool FindFirstEntry(std::string_view pattern, bool dirsOnly, bool withHidden,
+                                  DirEntry* entry);
+// The next entry of the same search; false when there is none.
+[[nodiscard]] bool FindNextEntry(DirEntry* entry);
+// Ends the search; harmless after a failed FindFirstEntry.
+void EndFind(DirEntry* entry);
+
+// Raises the soft limit of open descriptors by 32; false when it cannot be raised.
+bool RaiseHandleLimit();
+
+// Packs a time (seconds since the epoch) into the date and time words of DirEntry, in local time.
+void PackLocalTime(std::int64_t epochSeconds, std::uint16_t* date, std::uint16_t* time);

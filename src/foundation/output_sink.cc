@@ -1,0 +1,54 @@
+#include "foundation/output_sink.h"
+
+OutputSink::OutputSink(FileHandle handle) : handle_(handle) { buffer_.reserve(kBufferSize); }
+
+OutputSink::OutputSink(std::string* target) : target_(target) {}
+
+OutputSink::~OutputSink() { Flush(); }
+
+void OutputSink::Write(std::string_view text) {
+  if (target_ != nullptr) {
+    target_->append(text);
+    return;
+  }
+  if (failed_) return;
+  if (buffer_.size() + text.size() > kBufferSize) {
+    Spill();
+    if (text.size() >= kBufferSize) {
+      // A large piece goes straight to the system without passing through the buffer.
+      if (const int error = WriteFileBytes(handle_, text.data(), text.size()); error != 0) {
+        failed_ = true;
+        firstError_ = error;
+      }
+      return;
+    }
+  }
+  buffer_.append(text);
+}
+
+void OutputSink::WriteChar(char c) { Write(std::string_view(&c, 1)); }
+
+void OutputSink::EndLine() { Write("\r\n"); }
+
+void OutputSink::WriteLine(std::string_view text) {
+  Write(text);
+  EndLine();
+}
+
+void OutputSink::WriteCard(std::uint64_t n) { Write(CardToText(n)); }
+
+bool OutputSink::Flush() {
+  Spill();
+  return !failed_;
+}
+
+void OutputSink::Spill() {
+  if (target_ != nullptr || buffer_.empty()) return;
+  if (!failed_) {
+    if (const int error = WriteFileBytes(handle_, buffer_.data(), buffer_.size()); error != 0) {
+      failed_ = true;
+      firstError_ = error;
+    }
+  }
+  buffer_.clear();
+}

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Installs the Debian packages the build needs when they are missing (as root, or through sudo).
+# With BENCH_DEPS=1 it also makes sure of the benchmark tools.
+set -eu
+
+missing=""
+need() { # need <package> <test command...>
+  package=$1; shift
+  if ! "$@" >/dev/null 2>&1; then missing="$missing $package"; fi
+}
+has_file() { [ -e "$1" ]; }
+
+need cmake command -v cmake
+need g++ command -v g++
+need ninja-build command -v ninja
+need make command -v make
+need libgtest-dev has_file /usr/include/gtest/gtest.h
+need libgmock-dev has_file /usr/include/gmock/gmock.h
+need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
+need clang command -v clang++
+need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+if [ "${BENCH_DEPS:-0}" = 1 ]; then
+  need hyperfine command -v hyperfine
+  need time has_file /usr/bin/time
+fi
+
+[ -z "$missing" ] && exit 0
+echo "Installing:$missing"
+if [ "$(id -u)" = 0 ]; then sudo=""; else sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing
