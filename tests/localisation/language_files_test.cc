@@ -37,7 +37,7 @@ constexpr std::array<std::string_view, 6> kKeyPrefixes = {"Tolvar.", "Person.", 
                                                           "Date.",   "Brelok.", "month."};
 // View-button texts go into an HTML attribute, which the page escapes.
 constexpr std::array<std::string_view, 6> kButtonKeys = {
-    "Person.Descendants", "Person.Ancestors", "Person.Everyone",
+    "Person.Descendants",    "Person.Ancestors", "Person.Everyone",
     "Person.ReallyEveryone", "Person.NamesOnly", "Person.Complete"};
 // Large enough that no shipped text is cut when it is compared.
 constexpr std::size_t kCompareCapacity = 4 * kLongLineCapacity;
@@ -155,7 +155,9 @@ std::vector<std::string> StringLiterals(std::string_view source) {
       i = source.find("*/", i + 2);
       if (i == std::string_view::npos) break;
       i += 2;
-    } else if (rest.starts_with("R\"") && (i == 0 || !isWordChar(i - 1) || std::string_view("8LuU").find(source[i - 1]) != std::string_view::npos)) {
+    } else if (rest.starts_with("R\"") &&
+               (i == 0 || !isWordChar(i - 1) ||
+                std::string_view("8LuU").find(source[i - 1]) != std::string_view::npos)) {
       const std::size_t open = source.find('(', i + 2);
       if (open == std::string_view::npos) break;
       const std::string closing = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
@@ -167,7 +169,7 @@ std::vector<std::string> StringLiterals(std::string_view source) {
       const char quote = rest.front();
       std::size_t at = i + 1;
       while (at < source.size() && source[at] != quote && source[at] != '\n') {
-        at += source[at] == '\\' ? 2 : 1;
+        at += source[at] == '\\' ? 2u : 1u;
       }
       if (quote == '"') literals.emplace_back(source.substr(i + 1, at - i - 1));
       i = at + 1;
@@ -274,9 +276,8 @@ TEST(LanguageFileScanning, FindsKeysAndLiteralsAsTheLoaderAndCompilerSeeThem) {
       "const char* a = \"Person.Born.\"; char q = '\"'; int n = 1'000;\n"
       "auto b = GetText(h, \"Tolvar.ListingAll\"); auto c = \"say \\\"hi\\\"\";\n"
       "auto d = R\"x(Family.Raw)\")x\";\n";
-  EXPECT_EQ(StringLiterals(source),
-            (std::vector<std::string>{"Person.Born.", "Tolvar.ListingAll", "say \\\"hi\\\"",
-                                      "Family.Raw)\""}));
+  EXPECT_EQ(StringLiterals(source), (std::vector<std::string>{"Person.Born.", "Tolvar.ListingAll",
+                                                              "say \\\"hi\\\"", "Family.Raw)\""}));
   EXPECT_TRUE(LooksLikeKey("month.12"));
   EXPECT_FALSE(LooksLikeKey("Tolvar.EN.lng"));
   EXPECT_FALSE(LooksLikeKey("Person.Sex %s"));
@@ -368,9 +369,9 @@ TEST_F(ShippedLanguageFiles, DefineEachKeyOnceWithPlainAsciiTexts) {
       // Pages are declared in their database's character set: letters outside ASCII must be
       // written as HTML character references.
       const std::string text = GetText(language.Handle(), line.key, kCompareCapacity);
-      EXPECT_TRUE(std::all_of(text.begin(), text.end(),
-                              [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-          << text;
+      EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+      })) << text;
     }
     for (const std::string_view key : kButtonKeys) {
       // The page escapes button texts, so a character reference would show literally.
