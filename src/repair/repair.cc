@@ -1,0 +1,115 @@
+#include "repair/repair.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "foundation/bounded_text.h"
+#include "foundation/file_ops.h"
+#include "foundation/wide_number.h"
+#include "gedcom/buffered_file.h"
+#include "repair/repair_line.h"
+#include "sorter/file_replace.h"
+#include "sorter/read_check.h"
+#include "sorter/temp_files.h"
+#include "sorter/transcript.h"
+
+namespace {
+
+// Lines are read whole, however long, so that no character of the file is lost; a file whose
+// lines end in CR alone reads as one line and is written back whole.
+constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
+
+enum class LineRead { kLine, kEnd, kFailed };
+
+// The next line of `file`. The end-of-file mark is the end only when the file has been read to
+// its end; a line of the file that merely starts with the mark is delivered as a line.
+LineRead ReadNextLine(BufferedFile& file, std::string* line) {
+  const SysPos before = file.GetPosition();
+  file.ReadLine(line, kWholeLine);
+  if (!StartsWithEndMark(*line)) return LineRead::kLine;
+  if (AtEndOfData(file)) return LineRead::kEnd;
+  return file.GetPosition() == before ? LineRead::kFailed : LineRead::kLine;
+}
+
+// Copies the repaired lines of `input` to `out`. False when `input` could not be read to its
+// end; `*linesRead` counts the lines read.
+bool CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out,
+                  std::uint64_t* linesRead) {
+  std::string line;
+  LineRead read = LineRead::kLine;
+  auto next = [&]() {
+    read = ReadNextLine(input, &line);
+    if (read == LineRead::kLine) ++*linesRead;
+    return read == LineRead::kLine;
+  };
+  if (!charset.empty() && next()) {
+    // The header record: its first line as it is, then every line up to the next record, with
+    // the character set replaced. An empty line also ends the header part.
+    out.WriteLine(line);
+    while (next()) {
+      std::size_t pos = 0;
+      if (!line.empty() && !StartsWithEndMark(line) && line.front() != '0' &&
+          MatchTagAt(line, "1 CHAR", &pos)) {
+        ReplaceCharset(line, charset);
+      }
+      out.WriteLine(line);
+      if (line.empty() || StartsWithEndMark(line) || line.front() == '0') break;
+    }
+  }
+  while (read == LineRead::kLine && next()) {
+    RepairLine(line, FindTagPosition(line));
+    out.WriteLine(line);
+  }
+  return read == LineRead::kEnd;
+}
+
+}  // namespace
+
+std::string ReadReplacementCharset() {
+  std::string charset;
+  ScopedFile file(OpenFile("CHAR", false));
+  if (!file.IsOpen()) return charset;
+  ReadTextLine(file.Get(), charset, kLineCapacity);
+  if (StartsWithEndMark(charset)) charset.clear();
+  return charset;
+}
+
+RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replacementCharset,
+                             OutputSink& transcript) {
+  std::unique_ptr<BufferedFile> input = OpenBufferedFile(fileName, true);
+  if (!IsBufferedFileOpen(input.get())) {
+    Say(transcript, "Sorry, file " + std::string(fileName) + " was not found.");
+    return RepairOutcome::kNotFound;
+  }
+  TempFiles temps;
+  std::string tempName;
+  const FileHandle h = temps.Create(tempName);
+  bool done = h != NoHandle;
+  if (!done) Say(transcript, FailureText("Could not create temporary file " + tempName, errno));
+  if (done) {
+    input->SetPosition(input->StartOfData());
+    OutputSink out(h);
+    std::uint64_t linesRead = 0;
+    done = CopyRepaired(*input, replacementCharset, out, &linesRead);
+    if (!done) {
+      Say(transcript, "ERROR: Could not read " + std::string(fileName) + " beyond line " +
+                          CardToText(linesRead));
+      CloseFile(h);
+    } else if (const int error = CloseOutputFile(out, h, true); error != 0) {
+      Say(transcript, FailureText("Could not write " + tempName, error));
+      done = false;
+    }
+  }
+  CloseBufferedFile(&input);
+  if (done) {
+    std::string failure;
+    done = ReplaceFile(tempName, fileName, temps, &failure);
+    if (!done) Say(transcript, failure);
+  }
+  if (done) return RepairOutcome::kRepaired;
+  temps.RemoveAll();
+  Say(transcript, "The file " + std::string(fileName) + " was left unchanged.");
+  return RepairOutcome::kFailed;
+}

@@ -1,0 +1,31 @@
+// Finishing an output file and putting it in place of the file a tool was run on.
+//
+// The tools never delete the user's file: the complete result is written, flushed and closed
+// with every result checked, and only then renamed over the input, so that there is never a
+// moment without the file, and any failure leaves the input as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/file_ops.h"
+#include "foundation/output_sink.h"
+#include "sorter/temp_files.h"
+
+// "ERROR: " + what + ": " + the system's text for `error`.
+[[nodiscard]] std::string FailureText(std::string_view what, int error);
+
+// Hands what `sink` still buffers to the system, forces the file's data to the disk when
+// `syncToDisk`, and closes `h` (also after a failure). 0 on success, else the errno of the first
+// failure (of the sink's writes, the flush or the close).
+[[nodiscard]] int CloseOutputFile(OutputSink& sink, FileHandle h, bool syncToDisk);
+
+// Puts the finished, closed file `finished` (remembered by `temps`) in place of `fileName`: the
+// finished file gets the permission bits of `fileName` and is renamed over it in one step. When
+// the two lie on different file systems, the finished file is first copied next to `fileName`
+// under a free temporary name, flushed, and that copy is renamed. True on success; then `temps`
+// no longer holds the names involved. On failure `fileName` is unchanged, the temporary files
+// stay with `temps`, and `*failure` receives the message lines to print (CR LF between lines,
+// none at the end).
+[[nodiscard]] bool ReplaceFile(std::string_view finished, std::string_view fileName,
+                               TempFiles& temps, std::string* failure);

@@ -1,0 +1,33 @@
+#include "sorter/input_check.h"
+
+#include <string>
+
+#include "foundation/bounded_text.h"
+#include "gedcom/gedcom_lines.h"
+#include "sorter/read_check.h"
+#include "sorter/records.h"
+
+LineCheck CheckLines(BufferedFile& file) {
+  file.SetPosition(file.StartOfData());
+  std::string line;
+  LineCheck check;
+  for (;;) {
+    const SysPos before = file.GetPosition();
+    // One character more than a line may hold shows that a line would be cut.
+    file.ReadLine(&line, kLineCapacity + 1);
+    if (StartsWithEndMark(line) && AtEndOfData(file)) return check;
+    if (StartsWithEndMark(line) && file.GetPosition() == before) {
+      check.problem = LineProblem::kUnreadable;
+      return check;
+    }
+    ++check.lineNumber;
+    if (line.size() > kLineCapacity) {
+      check.problem = LineProblem::kTooLong;
+      return check;
+    }
+    if (ParseLevel(&line) == NoLevel && !IsBlankLine(line)) {
+      check.problem = LineProblem::kNoLevel;
+      return check;
+    }
+  }
+}

@@ -1,0 +1,15 @@
+// The command line of the two GEDCOM tools: one argument, the name of the file to work on.
+//
+// Both tools read the argument the same way and complete a bare database name with ".GED".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's first argument, cut to kLineCapacity characters, with trailing blanks removed
+// (never its first character). Empty when there is no argument. `argv` is main's argument vector.
+[[nodiscard]] std::string GetProgramArgument(int argc, const char* const* argv);
+
+// The file name a tool works on: `argument` unchanged when it contains a ".", else `argument`
+// followed by ".GED" (kept within kLineCapacity characters).
+[[nodiscard]] std::string CompleteFileName(std::string_view argument);

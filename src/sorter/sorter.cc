@@ -1,0 +1,375 @@
+#include "sorter/sorter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/wide_number.h"
+#include "gedcom/buffered_file.h"
+#include "sorter/file_replace.h"
+#include "sorter/input_check.h"
+#include "sorter/read_check.h"
+#include "sorter/records.h"
+#include "sorter/sort_order.h"
+#include "sorter/transcript.h"
+
+namespace {
+
+constexpr std::string_view kArrow = "  -->  ";
+
+// "name (count)".
+std::string Counted(std::string_view name, std::uint64_t count) {
+  std::string text(name);
+  text += " (";
+  text += CardToText(count);
+  text += ')';
+  return text;
+}
+
+// A temporary file being written through a buffered sink.
+class TempOutput {
+ public:
+  TempOutput() = default;
+  ~TempOutput() {
+    sink_.reset();
+    if (handle_ != NoHandle) CloseFile(handle_);
+  }
+  TempOutput(const TempOutput&) = delete;
+  TempOutput& operator=(const TempOutput&) = delete;
+
+  // Creates a new temporary file; `*name` receives its name. False (the failure said) when it
+  // cannot be created.
+  bool Create(SortRun& run, std::string* name) {
+    handle_ = run.temps.Create(*name);
+    if (handle_ == NoHandle) {
+      Say(run.transcript, FailureText("Could not create temporary file " + *name, errno));
+      return false;
+    }
+    name_ = *name;
+    sink_ = std::make_unique<OutputSink>(handle_);
+    return true;
+  }
+
+  // Opens the existing file `name` to write behind its end. False (the failure said) when that
+  // fails.
+  bool Append(SortRun& run, const std::string& name) {
+    handle_ = OpenForAppend(name);
+    if (handle_ == NoHandle) {
+      Say(run.transcript, FailureText("Could not open " + name, errno));
+      return false;
+    }
+    name_ = name;
+    sink_ = std::make_unique<OutputSink>(handle_);
+    return true;
+  }
+
+  OutputSink& Sink() { return *sink_; }
+
+  // Writes out what is buffered and closes the file, forcing it to the disk when `sync`. False
+  // (the failure said) when any write, the flush or the close failed.
+  bool Close(SortRun& run, bool sync) {
+    const int error = CloseOutputFile(*sink_, handle_, sync);
+    sink_.reset();
+    handle_ = NoHandle;
+    if (error == 0) return true;
+    Say(run.transcript, FailureText("Could not write " + name_, error));
+    return false;
+  }
+
+ private:
+  FileHandle handle_ = NoHandle;
+  std::unique_ptr<OutputSink> sink_;
+  std::string name_;
+};
+
+// The records of a file the sorter wrote, read one at a time.
+class RecordSource {
+ public:
+  // Opens `name` and reads its first line. False (the failure said) when it cannot be opened.
+  bool Open(SortRun& run, const std::string& name) {
+    name_ = name;
+    file_ = OpenBufferedFile(name, true);
+    if (!IsBufferedFileOpen(file_.get())) {
+      Say(run.transcript, FailureText("Could not open " + name, errno));
+      return false;
+    }
+    StartRecords(*file_, &level_, &line_);
+    return true;
+  }
+
+  // The next record into `*record`, or `*atEnd`. False (the failure said) when the file could not
+  // be read to its end.
+  bool Next(SortRun& run, RecordList* record, bool* atEnd) {
+    if (ReadTopRecord(*file_, record, &level_, &line_, atEnd)) return true;
+    Say(run.transcript, "ERROR: Could not read " + name_);
+    return false;
+  }
+
+  void Close() { CloseBufferedFile(&file_); }
+
+ private:
+  std::unique_ptr<BufferedFile> file_;
+  std::string name_;
+  std::uint32_t level_ = NoLevel;
+  std::string line_;
+};
+
+// A record with its sort key, derived once.
+struct KeyedRecord {
+  SortKey key;
+  RecordList record;
+};
+
+// The next record of `source` with its key; `*atEnd` at the end. False on a failure (said).
+bool NextKeyed(SortRun& run, RecordSource& source, KeyedRecord* next, bool* atEnd) {
+  if (!source.Next(run, &next->record, atEnd)) return false;
+  next->key = MakeSortKey(next->record.get());
+  return true;
+}
+
+bool SayCountMismatch(SortRun& run, const std::string& name, std::uint64_t expected) {
+  Say(run.transcript, ">> CHECKCOUNT MISMATCH");
+  Say(run.transcript,
+      "ERROR: " + name + " does not hold the " + CardToText(expected) + " records it should");
+  return false;
+}
+
+// Reports a line of the input that the sorter cannot keep; false.
+bool SayLineProblem(SortRun& run, std::string_view fileName, const LineCheck& check) {
+  const std::string number = CardToText(check.lineNumber);
+  switch (check.problem) {
+    case LineProblem::kNone:
+      return true;
+    case LineProblem::kNoLevel:
+      Say(run.transcript,
+          "ERROR: Line " + number + " of " + std::string(fileName) + " has no level number");
+      break;
+    case LineProblem::kTooLong:
+      Say(run.transcript, "ERROR: Line " + number + " of " + std::string(fileName) +
+                              " is longer than " + CardToText(kLineCapacity) + " characters");
+      break;
+    case LineProblem::kUnreadable:
+      Say(run.transcript,
+          "ERROR: Could not read " + std::string(fileName) + " beyond line " + number);
+      break;
+  }
+  return false;
+}
+
+// Phase 1: the individuals of the input go to one temporary file, all other records to another.
+bool SplitInput(SortRun& run, BufferedFile& input, std::string_view fileName,
+                std::string* othersName, std::string* indiName, std::uint32_t* count) {
+  if (!SayLineProblem(run, fileName, CheckLines(input))) return false;
+  TempOutput others, individuals;
+  if (!others.Create(run, othersName) || !individuals.Create(run, indiName)) return false;
+  std::uint32_t level = NoLevel;
+  std::string line;
+  StartRecords(input, &level, &line);
+  *count = 0;
+  for (;;) {
+    RecordList record;
+    bool atEnd = false;
+    if (!ReadTopRecord(input, &record, &level, &line, &atEnd)) {
+      Say(run.transcript, "ERROR: Could not read " + std::string(fileName));
+      return false;
+    }
+    if (atEnd) break;
+    if (RecordTextContains(*record, "INDI")) {
+      WriteRecord(individuals.Sink(), *record);
+      ++*count;
+    } else {
+      WriteRecord(others.Sink(), *record);
+    }
+  }
+  return others.Close(run, false) && individuals.Close(run, false);
+}
+
+// The final pass: header (and submission record), sorted individuals, all other records; the
+// result replaces the input.
+bool WriteResult(SortRun& run, std::string_view fileName, const std::string& othersName,
+                 const std::string& indiName) {
+  RecordSource others;
+  if (!others.Open(run, othersName)) return false;
+  std::string outName;
+  TempOutput head;
+  if (!head.Create(run, &outName)) return false;
+  RecordList record;
+  bool atEnd = false;
+  if (!others.Next(run, &record, &atEnd)) return false;
+  if (record && RecordTextContains(*record, "HEAD")) {
+    WriteRecord(head.Sink(), *record);
+    if (!others.Next(run, &record, &atEnd)) return false;
+    if (record && RecordTextContains(*record, "SUBN")) {
+      WriteRecord(head.Sink(), *record);
+      if (!others.Next(run, &record, &atEnd)) return false;
+    }
+  }
+  if (!head.Close(run, false)) return false;
+
+  if (!AppendToFile(indiName, outName)) {
+    const int error = errno;
+    Say(run.transcript, "ERROR: Could not append " + indiName + " to " + outName);
+    Say(run.transcript, FailureText("append", error));
+    return false;
+  }
+  run.temps.Delete(indiName);
+
+  TempOutput rest;
+  if (!rest.Append(run, outName)) return false;
+  while (record) {
+    WriteRecord(rest.Sink(), *record);
+    if (!others.Next(run, &record, &atEnd)) return false;
+  }
+  if (!rest.Close(run, true)) return false;
+  others.Close();
+  run.temps.Delete(othersName);
+
+  std::string failure;
+  if (ReplaceFile(outName, fileName, run.temps, &failure)) return true;
+  Say(run.transcript, failure);
+  return false;
+}
+
+}  // namespace
+
+SortOutcome SortDatabase(std::string_view fileName, OutputSink& transcript) {
+  std::unique_ptr<BufferedFile> input = OpenBufferedFile(fileName, true);
+  if (!IsBufferedFileOpen(input.get())) {
+    Say(transcript, "Sorry, file " + std::string(fileName) + " was not found.");
+    return SortOutcome::kNotFound;
+  }
+  Say(transcript, "");
+  Say(transcript, "Sorting file " + std::string(fileName));
+  Say(transcript, "Phase 1");
+
+  SortRun run(transcript);
+  std::string othersName, indiName;
+  std::uint32_t count = 0;
+  bool done = SplitInput(run, *input, fileName, &othersName, &indiName, &count);
+  CloseBufferedFile(&input);
+  if (done) {
+    Say(transcript, "Phase 2");
+    done = SortFile(run, indiName, count);
+  }
+  if (done) {
+    Say(transcript, "Final pass");
+    done = WriteResult(run, fileName, othersName, indiName);
+  }
+  if (done) return SortOutcome::kSorted;
+  run.temps.RemoveAll();
+  Say(transcript, "The file " + std::string(fileName) + " was left unchanged.");
+  return SortOutcome::kFailed;
+}
+
+bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
+  if (count <= kSortTableSize) return SortInMemory(run, name, count);
+
+  RecordSource source;
+  if (!source.Open(run, name)) return false;
+  std::string nameA, nameB;
+  const std::uint32_t half = count / 2;
+  RecordList record;
+  bool atEnd = false;
+  {
+    TempOutput first;
+    if (!first.Create(run, &nameA)) return false;
+    for (std::uint32_t i = 0; i < half; ++i) {
+      if (!source.Next(run, &record, &atEnd)) return false;
+      if (atEnd) break;
+      WriteRecord(first.Sink(), *record);
+    }
+    if (!first.Close(run, false)) return false;
+  }
+  std::uint32_t countB = 0;
+  {
+    TempOutput second;
+    if (!second.Create(run, &nameB)) return false;
+    for (;;) {
+      if (!source.Next(run, &record, &atEnd)) return false;
+      if (atEnd) break;
+      WriteRecord(second.Sink(), *record);
+      ++countB;
+    }
+    if (!second.Close(run, false)) return false;
+  }
+  source.Close();
+
+  Say(run.transcript,
+      Counted(name, count).append(kArrow) + Counted(nameA, half) + " + " + Counted(nameB, countB));
+  if (count - half != countB) return SayCountMismatch(run, name, count);
+  run.temps.Delete(name);
+  return SortFile(run, nameA, half) && SortFile(run, nameB, count - half) &&
+         MergeFiles(run, nameA, nameB, name);
+}
+
+bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count) {
+  SayPart(run.transcript, Counted(name, count).append(kArrow));
+  if (count > 0) {
+    RecordSource source;
+    if (!source.Open(run, name)) return false;
+    std::vector<KeyedRecord> table;
+    table.reserve(std::min<std::size_t>(count, kSortTableSize));
+    bool overfull = false;  // the file holds more records than the table takes
+    for (;;) {
+      KeyedRecord entry;
+      bool atEnd = false;
+      if (!NextKeyed(run, source, &entry, &atEnd)) return false;
+      if (atEnd) break;
+      if (table.size() == kSortTableSize) {
+        overfull = true;
+        break;
+      }
+      table.push_back(std::move(entry));
+    }
+    source.Close();
+    if (overfull || table.size() != count) {
+      run.transcript.EndLine();
+      return SayCountMismatch(run, name, count);
+    }
+    run.temps.Delete(name);
+    std::stable_sort(table.begin(), table.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
+      return CompareSortKeys(a.key, b.key) < 0;
+    });
+    TempOutput sorted;
+    if (!sorted.Create(run, &name)) return false;
+    for (const KeyedRecord& entry : table) WriteRecord(sorted.Sink(), *entry.record);
+    if (!sorted.Close(run, false)) return false;
+  }
+  Say(run.transcript, Counted(name, count));
+  return true;
+}
+
+bool MergeFiles(SortRun& run, const std::string& nameA, const std::string& nameB,
+                std::string& outName) {
+  std::string tmp;
+  TempOutput out;
+  if (!out.Create(run, &tmp)) return false;
+  RecordSource sourceA, sourceB;
+  if (!sourceA.Open(run, nameA) || !sourceB.Open(run, nameB)) return false;
+  KeyedRecord a, b;
+  bool endA = false, endB = false;
+  if (!NextKeyed(run, sourceA, &a, &endA) || !NextKeyed(run, sourceB, &b, &endB)) return false;
+  std::uint32_t countA = 0, countB = 0;
+  while (!endA || !endB) {
+    if (CompareSortKeys(a.key, b.key) <= 0) {
+      WriteRecord(out.Sink(), *a.record);
+      ++countA;
+      if (!NextKeyed(run, sourceA, &a, &endA)) return false;
+    } else {
+      WriteRecord(out.Sink(), *b.record);
+      ++countB;
+      if (!NextKeyed(run, sourceB, &b, &endB)) return false;
+    }
+  }
+  if (!out.Close(run, false)) return false;
+  sourceA.Close();
+  sourceB.Close();
+  run.temps.Delete(nameA);
+  run.temps.Delete(nameB);
+  outName = tmp;
+  Say(run.transcript, Counted(nameA, countA) + " + " + Counted(nameB, countB).append(kArrow) +
+                          Counted(tmp, std::uint64_t{countA} + countB));
+  return true;
+}

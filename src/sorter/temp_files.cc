@@ -1,0 +1,78 @@
+#include "sorter/temp_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+// The successor of one counter digit; *carry tells whether it wrapped from "Z" to "0".
+char NextDigit(char c, bool* carry) {
+  *carry = false;
+  if (c == '9') return 'A';
+  if (c == 'Z') {
+    *carry = true;
+    return '0';
+  }
+  return static_cast<char>(c + 1);
+}
+
+}  // namespace
+
+void NextTempName(TempNameCounter& counter, std::string& name) {
+  name = counter.value;
+  for (std::size_t i = counter.value.size(); i-- > 0;) {
+    bool carry = false;
+    counter.value[i] = NextDigit(counter.value[i], &carry);
+    if (!carry) break;
+  }
+}
+
+void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_view directory) {
+  std::string candidate;
+  do {
+    NextTempName(counter, candidate);
+    name.assign(directory);
+    name += candidate;
+  } while (FileExists(name));
+}
+
+FileHandle CreateTempFile(TempNameCounter& counter, std::string& name) {
+  for (;;) {
+    NextFreeTempName(counter, name);
+    bool existed = false;
+    const FileHandle h = CreateNewFile(name, &existed);
+    if (!existed) return h;
+  }
+}
+
+FileHandle TempFiles::Create(std::string& name) {
+  const FileHandle h = CreateTempFile(counter_, name);
+  if (h == NoHandle) return h;
+  // The data of the user's file stays private while it is being rewritten; the finished file
+  // gets the mode of the file it replaces.
+  fchmod(h, S_IRUSR | S_IWUSR);
+  live_.push_back(name);
+  return h;
+}
+
+void TempFiles::NextFreeName(std::string& name, std::string_view directory) {
+  NextFreeTempName(counter_, name, directory);
+}
+
+void TempFiles::Remember(std::string_view name) { live_.emplace_back(name); }
+
+void TempFiles::Delete(std::string_view name) {
+  DeleteFile(name);
+  Keep(name);
+}
+
+void TempFiles::Keep(std::string_view name) {
+  const auto found = std::find(live_.begin(), live_.end(), name);
+  if (found != live_.end()) live_.erase(found);
+}
+
+void TempFiles::RemoveAll() {
+  for (const std::string& name : live_) DeleteFile(name);
+  live_.clear();
+}
