@@ -1,0 +1,43 @@
+// The CGI request: QUERY_STRING decoded into the page that is asked for.
+//
+// The query language has four one-letter keys, D (database), P (person), V (view letter, "+" for
+// complete) and w (chart width), separated by "&" or ";". Decoding never fails: malformed text
+// only leaves fields at their defaults or partly filled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/bounded_text.h"
+
+// The kind of page a request asks for; the letter after V that selects it is noted.
+enum class ViewKind : std::uint8_t {
+  Person = 0,          // none, or a letter not listed
+  Ancestors = 1,       // "A"
+  Descendants = 2,     // "D"
+  Everyone = 3,        // "E"
+  ReallyEveryone = 4,  // "G"
+};
+
+struct PageRequest {
+  std::string databaseName;  // D: a plain file name in the data directory; empty when unsafe
+  std::string personId;      // P: at most kIdentifierCapacity characters
+  ViewKind view = ViewKind::Person;
+  bool complete = false;    // "+" after the view letter
+  std::uint32_t width = 0;  // w: 0 asks for the default chart width
+  std::string rawQuery;     // the query as received, at most kQueryCapacity characters
+};
+
+// Replaces each "%" followed by two ASCII letters or digits by the character they encode (digit
+// values 0-9, then A-Z = 10-35 in either case; first * 16 + second, and a code above 255 gives
+// a blank). A "%" without two such characters behind it stays. Decoded characters are never
+// decoded again; "+" stays "+". A decoded NUL stays in the text (the scan of a query stops there).
+void DecodePercentEscapes(std::string& text);
+
+// The request of `query`: cut to kQueryCapacity characters, kept as rawQuery, percent escapes
+// decoded, then the keys read in order (a later key replaces an earlier value).
+[[nodiscard]] PageRequest DecodeQuery(std::string_view query);
+
+// DecodeQuery of the variable QUERY_STRING (the empty query when it is not set).
+[[nodiscard]] PageRequest DecodeRequest();

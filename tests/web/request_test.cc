@@ -1,0 +1,126 @@
+#include "web/request.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+  std::string databaseName;
+  std::string personId;
+  ViewKind view = ViewKind::Person;
+  bool complete = false;
+  std::uint32_t width = 0;
+};
+
+void ExpectRequest(const PageRequest& actual, const Expected& expected) {
+  EXPECT_EQ(actual.databaseName, expected.databaseName);
+  EXPECT_EQ(actual.personId, expected.personId);
+  EXPECT_EQ(actual.view, expected.view);
+  EXPECT_EQ(actual.complete, expected.complete);
+  EXPECT_EQ(actual.width, expected.width);
+}
+
+TEST(DecodeQueryTest, DecodesEveryKindOfQuery) {
+  const std::string identifier23(23, 'I');
+  const std::string longName(250, 'a');
+  const struct {
+    std::string query;
+    Expected expected;
+  } cases[] = {
+      {"D=family&P=I12&V=A%2B&w=80", {"family", "I12", ViewKind::Ancestors, true, 80}},
+      {"d=family;p=I12", {"family", "I12"}},
+      {"D=family&V=a", {"family", ""}},  // "a" is no view letter; skipped as a key
+      {"D=family&V=d", {"", ""}},        // "d" is read as the key D
+      {"V=+", {"", "", ViewKind::Person, true}},
+      {"V=D&V=E+&V=G", {"", "", ViewKind::ReallyEveryone, true}},
+      {"VE+&V=x&V=", {"", "", ViewKind::Everyone, true}},  // complete, once set, stays
+      {"V=A%2b", {"", "", ViewKind::Ancestors, true}},
+      {"V%3DD", {"", "", ViewKind::Descendants}},
+      {"D=my+family", {"my+family", ""}},
+      {"D=my%20family", {"my family", ""}},
+      {"DSmith", {"Smith", ""}},
+      {"D==x", {"=x", ""}},
+      {"D= a b  &P=x", {" a b", "x"}},
+      {"D=a&D=b&d=c", {"c", ""}},
+      {"P=%41%42", {"", "AB"}},
+      {"P=%25%34%31", {"", "%41"}},  // a decoded "%" is not decoded again
+      {"P=%zz", {"", ""}},           // 35 * 16 + 35 is beyond 255: a blank, then removed
+      {"P=%4g", {"", "P"}},          // letters count 10 to 35 in either case
+      {"P=50%", {"", "50%"}},
+      {"P=a%2", {"", "a%2"}},
+      {"P=%%41", {"", "%A"}},
+      {"P=%-1x", {"", "%-1x"}},
+      {"D=a%00P=I1", {"a", ""}},  // a decoded NUL ends the query
+      {"D=a%26P=I1", {"a", "I1"}},
+      {"D=a%3BP%3DI1", {"a", "I1"}},
+      {"P=" + identifier23 + "VAw=120", {"", identifier23, ViewKind::Ancestors, false, 120}},
+      {"P=I12%20%20", {"", "I12"}},
+      {"P=%20I12", {"", " I12"}},
+      {"w", {}},
+      {"w=x", {}},
+      {"w=0120", {"", "", ViewKind::Person, false, 120}},
+      {"w=4294967295", {"", "", ViewKind::Person, false, 4294967295u}},
+      {"w=4294967296", {"", "", ViewKind::Person, false, 4294967295u}},
+      {"w=99999999999999999999999&P=x", {"", "x", ViewKind::Person, false, 4294967295u}},
+      {"w=80&w=", {}},
+      {"X=1&D=fam", {"fam", ""}},  // an unknown key goes with the character after it
+      {"Xy", {}},
+      {"X", {}},
+      {"&&;;", {}},
+      {"D=" + longName + "&P=I12", {longName, "I"}},  // handled as its first 256 characters
+      {"D=..\\secret", {"", ""}},
+      {"D=c:x", {"", ""}},
+      {"D=a*b", {"", ""}},
+      {"D=a?b", {"", ""}},
+      {"D=a/b", {"", ""}},
+      {"D=x..y", {"", ""}},
+      {"D=%2E%2E%2Fetc%2Fpasswd", {"", ""}},
+      {"D=a.b", {"a.b", ""}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const PageRequest request = DecodeQuery(c.query);
+    ExpectRequest(request, c.expected);
+    EXPECT_EQ(request.rawQuery, c.query.substr(0, kQueryCapacity));
+  }
+}
+
+TEST(DecodePercentEscapesTest, DecodesOnlyCompleteEscapes) {
+  const struct {
+    std::string text;
+    std::string decoded;
+  } cases[] = {
+      {"%41%62c", "Abc"}, {"%ff%FF", "\xFF\xFF"}, {"%00x", std::string("\0x", 2)},
+      {"%2525", "%25"},   {"a+b", "a+b"},         {"%", "%"},
+      {"%4", "%4"},       {"x%41", "xA"},         {"%\xC3\xA9", "%\xC3\xA9"},
+      {"%ZZ", " "},       {"%G0", " "},  // 16 * 16 is beyond 255
+      {"%Dz", "\xF3"},                   // 13 * 16 + 35
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    DecodePercentEscapes(text);
+    EXPECT_EQ(text, c.decoded);
+  }
+}
+
+TEST(DecodeRequestTest, ReadsQueryString) {
+  unsetenv("QUERY_STRING");
+  PageRequest request = DecodeRequest();
+  ExpectRequest(request, {});
+  EXPECT_EQ(request.rawQuery, "");
+
+  const std::string query = "D=family&P=I1&" + std::string(300, 'x');
+  setenv("QUERY_STRING", query.c_str(), 1);
+  request = DecodeRequest();
+  ExpectRequest(request, {"family", "I1"});
+  EXPECT_EQ(request.rawQuery, query.substr(0, 256));
+  unsetenv("QUERY_STRING");
+}
+
+}  // namespace
