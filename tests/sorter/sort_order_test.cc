@@ -1,0 +1,188 @@
+#include "sorter/sort_order.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gedcom/buffered_file.h"
+#include "sorter/records.h"
+#include "sorter/sorter.h"
+#include "support/test_support.h"
+#include "working_directory.h"
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+// A record "@id@ INDI" whose children have the given texts.
+RecordList MakeRecord(const std::string& id, const std::vector<std::string>& children) {
+  auto record = std::make_unique<RecordNode>("@" + id + "@ INDI");
+  RecordList* tail = &record->children;
+  for (const std::string& text : children) {
+    *tail = std::make_unique<RecordNode>(text);
+    tail = &(*tail)->next;
+  }
+  return record;
+}
+
+TEST(GetSortName, TakesTheFirstChildContainingNAME) {
+  struct Case {
+    std::vector<std::string> children;
+    const char* surname;
+    const char* fullName;
+  };
+  const Case cases[] = {
+      {{"NAME John /Smith/"}, "Smith", "John /Smith/"},
+      {{"NAME Mary /van Dyke"}, "van Dyke", "Mary /van Dyke"},
+      {{"NAME Prince John"}, "", "Prince John"},
+      {{"SEX M", "NAME   a  /b/   ", "NAME c /d/"}, "b", "a  /b/"},
+      {{"NAME /x/y/z/"}, "x/y/z", "/x/y/z/"},
+      {{"NAME //"}, "", "//"},
+      {{"NAME"}, "", ""},
+      {{"SEX M"}, "", ""},
+      {{"_NAMESAKE Ann /Ames/", "NAME Bob /Bell/"}, "Ames", "SAKE Ann /Ames/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fullName);
+    const RecordList record = MakeRecord("I1", c.children);
+    std::string surname = "stale", fullName = "stale";
+    EXPECT_TRUE(GetSortName(record.get(), &surname, &fullName));
+    EXPECT_EQ(surname, c.surname);
+    EXPECT_EQ(fullName, c.fullName);
+  }
+  std::string surname, fullName;
+  EXPECT_FALSE(GetSortName(nullptr, &surname, &fullName));
+}
+
+TEST(CompareRecords, SurnameThenWholeNameWithoutSurnamesLast) {
+  struct Case {
+    const char* a;  // NAME values; "-" for a record without NAME line
+    const char* b;
+    int expected;
+  };
+  const Case cases[] = {
+      {"de /la Cruz/", "Ann /LA CRUZ/", 1},  // equal surnames: 'ANN /LA CRUZ/' first
+      {"John /Smith/", "Adam /Smithson/", -1},
+      {"Zed /Adams/", "Amy /Brown/", -1},
+      {"Amy /Brown/", "Prince John", -1},  // an empty surname sorts last
+      {"Prince John", "Amy", 1},
+      {"-", "Amy", -1},  // no NAME counts as the empty name
+      {"Prince John", "Prince John", 0},
+      {"Eve /\xC3\x84rger/", "Eve /Zorn/", 1},  // bytes beyond ASCII after the letters
+      {"Eve /\xC3\xA9/", "Eve /\xC3\x89/", 1},  // only a to z are folded
+      {"a /b/", "A /B/", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    auto children = [](const char* name) {
+      return std::string(name) == "-" ? std::vector<std::string>{"SEX F"}
+                                      : std::vector<std::string>{"NAME " + std::string(name)};
+    };
+    const RecordList a = MakeRecord("A", children(c.a));
+    const RecordList b = MakeRecord("B", children(c.b));
+    EXPECT_EQ(CompareRecords(a.get(), b.get()), c.expected);
+    EXPECT_EQ(CompareRecords(b.get(), a.get()), -c.expected);
+  }
+  const RecordList some = MakeRecord("A", {});
+  EXPECT_EQ(CompareRecords(some.get(), nullptr), -1);
+  EXPECT_EQ(CompareRecords(nullptr, some.get()), 1);
+  EXPECT_EQ(CompareRecords(nullptr, nullptr), 0);
+}
+
+// The reference order: neighbours are swapped only when the first sorts after the second, until
+// a pass swaps nothing.
+void BubbleSortRecords(std::vector<RecordList>& table) {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+      if (CompareRecords(table[i].get(), table[i + 1].get()) == 1) {
+        std::swap(table[i], table[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+// Random individuals from a small pool of names, so that many keys are equal.
+std::vector<RecordList> RandomIndividuals(std::size_t count, unsigned seed) {
+  const std::vector<std::string> names = {"NAME John /Smith/",
+                                          "NAME john /SMITH/",
+                                          "NAME Ann /Smith/",
+                                          "NAME de /la Cruz/",
+                                          "NAME Ann /LA CRUZ/",
+                                          "NAME Prince John",
+                                          "NAME Mary /van Dyke",
+                                          "NAME /Smith/",
+                                          "NAME",
+                                          "SEX M",
+                                          "NAME Eve /\xC3\x84rger/"};
+  std::mt19937 random(seed);
+  std::vector<RecordList> table;
+  for (std::size_t i = 0; i < count; ++i) {
+    table.push_back(MakeRecord("I" + std::to_string(i), {names[random() % names.size()]}));
+  }
+  return table;
+}
+
+std::string WriteAll(const std::vector<RecordList>& table) {
+  std::string text;
+  OutputSink out(&text);
+  for (const RecordList& record : table) WriteRecord(out, *record);
+  return text;
+}
+
+TEST_F(InWorkingDirectory, SortInMemoryOrdersExactlyAsTheBubbleSort) {
+  for (const std::size_t count :
+       {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{57}, kSortTableSize}) {
+    SCOPED_TRACE(count);
+    std::vector<RecordList> table = RandomIndividuals(count, static_cast<unsigned>(count));
+    WriteFile("unsorted", WriteAll(table));
+    BubbleSortRecords(table);
+
+    std::string transcript;
+    OutputSink out(&transcript);
+    SortRun run(out);
+    std::string name = "unsorted";
+    ASSERT_TRUE(SortInMemory(run, name, static_cast<std::uint32_t>(count))) << transcript;
+    if (count == 0) {
+      EXPECT_EQ(name, "unsorted");
+      EXPECT_EQ(transcript, "unsorted (0)  -->  unsorted (0)\r\n");
+      continue;
+    }
+    EXPECT_EQ(name, "00000000");
+    EXPECT_EQ(transcript, "unsorted (" + std::to_string(count) + ")  -->  00000000 (" +
+                              std::to_string(count) + ")\r\n");
+    EXPECT_EQ(ReadFile(name), WriteAll(table));
+    EXPECT_FALSE(ReadFile("unsorted").has_value());
+    std::remove(name.c_str());
+  }
+}
+
+TEST_F(InWorkingDirectory, SortInMemoryRefusesAFileWithOtherCountsAndNeverOverfills) {
+  struct Case {
+    std::size_t held;
+    std::uint32_t expected;
+  };
+  for (const Case c : {Case{5, 3}, Case{3, 5}, Case{kSortTableSize + 1, kSortTableSize}}) {
+    SCOPED_TRACE(c.held);
+    WriteFile("unsorted", WriteAll(RandomIndividuals(c.held, 7)));
+    std::string transcript;
+    OutputSink out(&transcript);
+    SortRun run(out);
+    std::string name = "unsorted";
+    EXPECT_FALSE(SortInMemory(run, name, c.expected));
+    const std::string n = std::to_string(c.expected);
+    EXPECT_EQ(transcript,
+              "unsorted (" + n +
+                  ")  -->  \r\n>> CHECKCOUNT MISMATCH\r\nERROR: unsorted does not hold the " + n +
+                  " records it should\r\n");
+    EXPECT_TRUE(ReadFile("unsorted").has_value());  // nothing was deleted or made
+    EXPECT_TRUE(run.temps.Live().empty());
+  }
+}
+
+}  // namespace
