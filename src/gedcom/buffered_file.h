@@ -1,0 +1,129 @@
+// The one way the programs read a GEDCOM file or an index file: read-only, through a cache of
+// eight 4096-byte blocks, by lines, by fixed-size pieces, and by jumps back to recorded positions.
+//
+// At open a GEDCOM file's byte-order mark is skipped, and UTF-16 and UTF-32 files are recognised;
+// their blocks are converted to UTF-8 as they are loaded, so every reader sees 8-bit text.
+// Positions are raw byte offsets of the file in every encoding (docs/gedcom-reading.md): a
+// converted block knows the raw offset of each converted byte, so GetPosition, SetPosition,
+// StartOfData and BufferedFileSize all speak of the same bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/bounded_text.h"
+#include "foundation/file_ops.h"
+#include "foundation/wide_number.h"
+
+// Number of cached blocks per open file, and the bytes read from the file per block load.
+inline constexpr std::size_t CacheBlockCount = 8;
+inline constexpr std::size_t CacheBlockSize = 4096;
+// The line ReadLine delivers once no line is left.
+inline constexpr char EndOfFileMark = kEndOfFileMark;
+
+// How the file's bytes become text: unchanged, or converted from UTF-16 or UTF-32 units.
+enum class StreamEncoding { Bytes, Utf16, Utf32 };
+
+// How often the cache served a jump or a block change, and how often it read from the file.
+struct CacheCounters {
+  std::uint64_t hits = 0;   // a position was found in a cached block
+  std::uint64_t loads = 0;  // a block was read from the file (every miss, and the first block)
+};
+
+class BufferedFile {
+ public:
+  ~BufferedFile();
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  // True when the file was opened.
+  [[nodiscard]] bool IsOpen() const { return handle_.IsOpen(); }
+
+  // The raw file position of the next byte to be delivered.
+  [[nodiscard]] SysPos GetPosition() const { return position_; }
+  // Moves to `position`, which must come from GetPosition or StartOfData on a file of the same
+  // content. Served from the cache when a cached block holds it, else its block is loaded. A
+  // position at or past the end makes the next read find the end of the file.
+  void SetPosition(SysPos position);
+  // The position of the first character behind the byte-order mark (0 when there is none).
+  [[nodiscard]] SysPos StartOfData() const { return markLength_; }
+  // The size of the file in bytes as the file system reports it (0 when not open).
+  [[nodiscard]] SysPos BufferedFileSize() const;
+
+  // Copies up to `requested` bytes (never more than buffer.size()) from the current position into
+  // `buffer` and gives the number copied, which is smaller only at the end of the file.
+  std::size_t ReadBytes(std::span<char> buffer, std::size_t requested);
+
+  // Reads the next line into `line` without its line end (LF or CR LF, also when the CR and the
+  // LF lie in different blocks). A line longer than `capacity` keeps its first `capacity`
+  // characters; the rest up to the line end is dropped. A last line without line feed is
+  // delivered as a line. Once no line is left, `line` is the single character EndOfFileMark, on
+  // every further call until the position is set back.
+  void ReadLine(std::string* line, std::size_t capacity = kLineCapacity);
+
+  [[nodiscard]] StreamEncoding Encoding() const { return encoding_; }
+  [[nodiscard]] bool BigEndian() const { return bigEndian_; }
+  // Length of the byte-order mark found at open: 0, 2, 3 or 4.
+  [[nodiscard]] std::uint32_t MarkLength() const { return markLength_; }
+  [[nodiscard]] const CacheCounters& Counters() const { return counters_; }
+
+ private:
+  friend std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding);
+
+  // Converted text of a 4096-byte UTF-16 block can be half as long again as its raw bytes.
+  static constexpr std::size_t kBlockDataCapacity = CacheBlockSize * 3 / 2;
+
+  struct CacheBlock {
+    SysPos start = 0;            // raw file position of the block's first byte
+    std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
+    std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
+    std::array<char, kBlockDataCapacity + 1> data{};
+    // Converted blocks only: rawOffset[i] is the offset from `start` of the raw unit that the
+    // data byte i came from; rawOffset[count] = rawCount.
+    std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset{};
+  };
+
+  BufferedFile();
+  void Open(std::string_view name, bool detectEncoding);
+  void LocateBlock();
+  void LoadBlock();
+  // Reads up to CacheBlockSize raw bytes at `at`; gives the number read (0 at the end or on error).
+  std::size_t ReadRaw(SysPos at, char* into);
+  // Fills `block` from raw bytes; `moreFollows` tells whether the file may go on behind them.
+  void FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength, bool moreFollows);
+  void ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
+                     bool moreFollows) const;
+  // Moves `offset_` forward by n bytes of the current block and keeps `position_` in step.
+  void Advance(const CacheBlock& block, std::size_t n);
+  // The block of the current slot moves one slot towards the front.
+  void Transpose();
+
+  ScopedFile handle_;
+  SysPos position_ = 0;
+  std::size_t currentSlot_ = 0;  // 1..8, 0 = no block selected
+  std::uint32_t markLength_ = 0;
+  std::size_t offset_ = 0;
+  StreamEncoding encoding_ = StreamEncoding::Bytes;
+  bool bigEndian_ = false;
+  std::array<std::unique_ptr<CacheBlock>, CacheBlockCount> slots_;
+  std::array<char, CacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
+  CacheCounters counters_;
+};
+
+// Opens `name` for shared reading (through the file layer, so "\" and letter case are resolved as
+// everywhere). Always gives a BufferedFile; when the open failed it is not open and every read
+// finds the end of the file. `detectEncoding` is true for GEDCOM files (byte-order mark, UTF-16,
+// UTF-32) and false for index files, whose bytes are delivered as they are.
+[[nodiscard]] std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name,
+                                                             bool detectEncoding);
+
+// True when `file` is not null and its file is open.
+[[nodiscard]] bool IsBufferedFileOpen(const BufferedFile* file);
+
+// Closes the file and frees it; `*file` becomes null. Does nothing when it already is.
+void CloseBufferedFile(std::unique_ptr<BufferedFile>* file);

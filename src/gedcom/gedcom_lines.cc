@@ -1,0 +1,92 @@
+#include "gedcom/gedcom_lines.h"
+
+#include <algorithm>
+#include <array>
+
+#include "gedcom/charset.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::size_t SkipSpaces(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at;
+}
+
+// The tag without anything from its first 0 character on.
+std::string_view TagCharacters(std::string_view tag) {
+  return tag.substr(0, std::min(tag.find('\0'), tag.size()));
+}
+
+}  // namespace
+
+std::uint32_t ParseLevel(std::string* line) {
+  std::size_t at = SkipSpaces(*line, 0);
+  std::uint32_t level = NoLevel;
+  if (at < line->size() && IsDigit((*line)[at])) {
+    std::uint64_t value = 0;
+    for (; at < line->size() && IsDigit((*line)[at]); ++at) {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>((*line)[at] - '0'),
+                                      kMaxLevel);
+    }
+    level = static_cast<std::uint32_t>(value);
+    at = SkipSpaces(*line, at);
+  }
+  line->erase(0, at);
+  return level;
+}
+
+std::uint32_t ReadGedcomLine(BufferedFile& file, std::string* line) {
+  file.ReadLine(line, kLineCapacity);
+  return ParseLevel(line);
+}
+
+std::uint32_t ReadConvertedLine(BufferedFile& file, std::string* line, bool ansel) {
+  const std::uint32_t level = ReadGedcomLine(file, line);
+  if (ansel) AnselToUtf8(line);
+  return level;
+}
+
+void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std::uint32_t* level,
+                 bool ansel, std::string* line) {
+  // appendAt[d] is the link where the next node of depth d goes: the end of the list being built
+  // at that depth. Depths from `depth` to `current` are open; deeper entries are stale.
+  std::array<RecordList*, kMaxTreeDepth + 2> appendAt{};
+  RecordList* tail = list;
+  while (*tail) tail = &(*tail)->next;
+  appendAt[depth] = tail;
+  std::uint32_t current = depth;
+  while (*level != NoLevel) {
+    const std::uint32_t placed = std::min(*level, kMaxTreeDepth);
+    if (placed < depth) return;
+    // A line of a smaller level closes the lists below it.
+    current = std::min(current, placed);
+    RecordList& slot = *appendAt[current];
+    slot = std::make_unique<RecordNode>();
+    appendAt[current] = &slot->next;
+    if (placed == current) {
+      slot->text = *line;
+      *level = ReadConvertedLine(file, line, ansel);
+    }
+    ++current;
+    appendAt[current] = &slot->children;
+  }
+}
+
+bool StartsWithTag(std::string_view text, std::string_view tag) {
+  tag = TagCharacters(tag);
+  if (text.size() < tag.size()) return false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    if (FoldLetter(text[i]) != FoldLetter(tag[i])) return false;
+  }
+  return true;
+}
+
+bool MatchTag(std::string* text, std::string_view tag) {
+  if (!StartsWithTag(*text, tag)) return false;
+  text->erase(0, SkipSpaces(*text, TagCharacters(tag).size()));
+  return true;
+}

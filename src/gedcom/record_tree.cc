@@ -1,0 +1,177 @@
+#include "gedcom/record_tree.h"
+
+#include <utility>
+#include <vector>
+
+#include "foundation/bounded_text.h"
+#include "gedcom/gedcom_lines.h"
+
+namespace {
+
+// Unlinks the node at `link` and gives it, with its `next` cleared.
+RecordList Unlink(RecordList* link) {
+  RecordList node = std::move(*link);
+  *link = std::move(node->next);
+  return node;
+}
+
+// The value of a node's text: the text with `tag` and the spaces behind it removed.
+std::string ValueAfterTag(std::string text, std::string_view tag) {
+  MatchTag(&text, tag);
+  return text;
+}
+
+}  // namespace
+
+RecordNode::RecordNode(std::string_view lineText) : text(CutToCapacity(lineText, kLineCapacity)) {}
+
+RecordNode::~RecordNode() {
+  FreeTree(&children);
+  FreeTree(&next);
+}
+
+bool TakeSubRecord(std::string_view tag, RecordList* list, std::string* text,
+                   RecordList* children) {
+  int which = 0;
+  return TakeEitherSubRecord(tag, tag, list, text, children, &which);
+}
+
+bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, RecordList* list,
+                         std::string* text, RecordList* children, int* which) {
+  text->clear();
+  FreeTree(children);
+  *which = 0;
+  for (RecordList* link = list; *link; link = &(*link)->next) {
+    const std::string& nodeText = (*link)->text;
+    if (StartsWithTag(nodeText, firstTag)) {
+      *which = 1;
+    } else if (StartsWithTag(nodeText, secondTag)) {
+      *which = 2;
+    } else {
+      continue;
+    }
+    RecordList node = Unlink(link);
+    *text = ValueAfterTag(std::move(node->text), *which == 1 ? firstTag : secondTag);
+    *children = std::move(node->children);
+    return true;
+  }
+  return false;
+}
+
+bool TakeSubRecordText(std::string_view tag, RecordList* list, std::string* text) {
+  RecordList children;
+  return TakeSubRecord(tag, list, text, &children);
+}
+
+bool FindSubRecord(std::string_view tag, const RecordNode* list, std::string* text,
+                   RecordList* childrenCopy) {
+  FreeTree(childrenCopy);
+  for (const RecordNode* node = list; node != nullptr; node = node->next.get()) {
+    if (!StartsWithTag(node->text, tag)) continue;
+    *text = ValueAfterTag(node->text, tag);
+    *childrenCopy = CopyTree(node->children.get());
+    return true;
+  }
+  text->clear();
+  return false;
+}
+
+bool FindSubRecordText(std::string_view tag, const RecordNode* list, std::string* text) {
+  for (const RecordNode* node = list; node != nullptr; node = node->next.get()) {
+    if (!StartsWithTag(node->text, tag)) continue;
+    *text = ValueAfterTag(node->text, tag);
+    return true;
+  }
+  text->clear();
+  return false;
+}
+
+bool TakeContinuation(RecordList* list, std::string* text, bool* isCont) {
+  text->clear();
+  *isCont = false;
+  if (!*list) return false;
+  const std::string& first = (*list)->text;
+  std::string_view tag;
+  if (StartsWithTag(first, "CONT")) {
+    tag = "CONT";
+    *isCont = true;
+  } else if (StartsWithTag(first, "CONC")) {
+    tag = "CONC";
+  } else {
+    return false;
+  }
+  RecordList node = Unlink(list);
+  *text = ValueAfterTag(std::move(node->text), tag);
+  return true;
+}
+
+bool IsIgnorable(std::string_view text) {
+  return (!text.empty() && text.front() == '_') || StartsWithTag(text, "RIN");
+}
+
+void RemoveIgnorable(RecordList* list) {
+  RecordList* link = list;
+  while (*link) {
+    if (IsIgnorable((*link)->text)) {
+      Unlink(link);  // freed here, with its descendants
+    } else {
+      link = &(*link)->next;
+    }
+  }
+}
+
+RecordList CopyTree(const RecordNode* node) {
+  RecordList copy;
+  // Chains still to be copied, each with the link its copy goes into.
+  std::vector<std::pair<const RecordNode*, RecordList*>> pending;
+  if (node != nullptr) pending.emplace_back(node, &copy);
+  while (!pending.empty()) {
+    auto [source, link] = pending.back();
+    pending.pop_back();
+    for (; source != nullptr; source = source->next.get()) {
+      *link = std::make_unique<RecordNode>(source->text);
+      if (source->children) pending.emplace_back(source->children.get(), &(*link)->children);
+      link = &(*link)->next;
+    }
+  }
+  return copy;
+}
+
+void FreeTree(RecordList* list) {
+  // Each node's children are spliced in front of its successors before the node is deleted, so a
+  // node is always deleted without children or successors and no destructor recurses.
+  RecordList current = std::move(*list);
+  while (current) {
+    if (current->children) {
+      RecordNode* last = current->children.get();
+      while (last->next) last = last->next.get();
+      last->next = std::move(current->next);
+      current->next = std::move(current->children);
+    }
+    current = std::move(current->next);
+  }
+}
+
+bool RecordExists(const RecordNode* list) { return list != nullptr; }
+
+void WriteRawTree(OutputSink& out, const RecordNode* list, std::uint32_t indent) {
+  // The successors of the nodes whose children are being written, innermost last.
+  std::vector<const RecordNode*> resume;
+  const RecordNode* node = list;
+  while (node != nullptr) {
+    out.Write("<br>");
+    const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
+    for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
+    out.WriteLine(node->text);
+    if (node->children) {
+      resume.push_back(node->next.get());
+      node = node->children.get();
+      continue;
+    }
+    node = node->next.get();
+    while (node == nullptr && !resume.empty()) {
+      node = resume.back();
+      resume.pop_back();
+    }
+  }
+}

@@ -1,0 +1,86 @@
+// Record trees: the lines of one GEDCOM record below its level-0 line, and the operations with
+// which the page renderers pick data out of them.
+//
+// A list is the first node of a chain linked through `next`; each node owns the rest of its chain
+// and its children. Whoever receives a list owns it; it is freed with FreeTree or by going out of
+// scope. Freeing, copying and writing walk the chains without recursion, so a record with a
+// million lines or the deepest nesting the reader builds cannot exhaust the stack.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/output_sink.h"
+
+struct RecordNode;
+// A list of sibling lines in file order; null is the empty list (no data).
+using RecordList = std::unique_ptr<RecordNode>;
+
+// One line of a record: its text without the level number (at most kLineCapacity characters;
+// empty for a placeholder that stands for a skipped level), the next line at the same level, and
+// the first line one level deeper.
+struct RecordNode {
+  // The text is cut to kLineCapacity characters.
+  explicit RecordNode(std::string_view lineText = {});
+  // Frees the rest of the chain and the children without recursion.
+  ~RecordNode();
+  RecordNode(const RecordNode&) = delete;
+  RecordNode& operator=(const RecordNode&) = delete;
+
+  RecordList next;
+  RecordList children;
+  std::string text;
+};
+
+// Every operation below looks only at the nodes of the given list, never at their children, and
+// takes the first node in list order that matches. Tags match as MatchTag matches (a prefix, with
+// letters a to z folded to upper case); a node's text with the tag removed is its value.
+
+// Removes the first node whose text matches `tag` from `list`. True when one was found: `text`
+// holds its value and `children` its children (owned by the caller now). False when none matches:
+// `text` is empty, `children` is the empty list and `list` is unchanged.
+bool TakeSubRecord(std::string_view tag, RecordList* list, std::string* text, RecordList* children);
+
+// As TakeSubRecord, for the first node that matches `firstTag` or `secondTag` (each node is tried
+// with the first, then the second). `which` is 1 or 2 for the tag that matched, 0 when none did.
+bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, RecordList* list,
+                         std::string* text, RecordList* children, int* which);
+
+// TakeSubRecord, freeing the children.
+bool TakeSubRecordText(std::string_view tag, RecordList* list, std::string* text);
+
+// As TakeSubRecord, but `list` is not changed and `childrenCopy` receives a deep copy of the
+// node's children (empty when none was found).
+bool FindSubRecord(std::string_view tag, const RecordNode* list, std::string* text,
+                   RecordList* childrenCopy);
+
+// FindSubRecord without the copy.
+bool FindSubRecordText(std::string_view tag, const RecordNode* list, std::string* text);
+
+// Looks only at the first node of `list`. When it matches "CONT" (`isCont` true) or "CONC"
+// (`isCont` false), the node is removed with its children, `text` holds its value and the result is
+// true. Otherwise `isCont` is false, `text` is empty, `list` is unchanged and the result is false.
+// A CONT value starts a new line of the text; a CONC value is appended without a space.
+bool TakeContinuation(RecordList* list, std::string* text, bool* isCont);
+
+// True for the lines that carry no data for a reader: user-defined tags (text beginning with "_")
+// and record numbers (text matching the tag "RIN").
+[[nodiscard]] bool IsIgnorable(std::string_view text);
+
+// Removes every node of `list` for which IsIgnorable holds, with its descendants.
+void RemoveIgnorable(RecordList* list);
+
+// A deep copy of `node`, its descendants and every node after it in its list (empty for null).
+[[nodiscard]] RecordList CopyTree(const RecordNode* node);
+
+// Frees every node of `list` and their descendants; `list` becomes empty.
+void FreeTree(RecordList* list);
+
+// True when `list` is not empty.
+[[nodiscard]] bool RecordExists(const RecordNode* list);
+
+// Writes each node in order as "<br>", 4 x indent "&nbsp;", its text and a line end (CR LF), then
+// its children with indent + 1. Write failures are remembered by `out`.
+void WriteRawTree(OutputSink& out, const RecordNode* list, std::uint32_t indent);

@@ -1,0 +1,390 @@
+#include "gedcom/buffered_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "unicode_forms.h"
+
+using testing_support::TempDir;
+using testing_support::Utf16Of;
+using testing_support::Utf32Of;
+using testing_support::Utf8Of;
+using testing_support::WriteFile;
+
+using namespace std::string_literals;
+
+namespace {
+
+const std::string kEnd(1, EndOfFileMark);
+
+// Every line of the file up to the end mark.
+std::vector<std::string> ReadAllLines(BufferedFile& file) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (;;) {
+    file.ReadLine(&line);
+    if (line == kEnd) return lines;
+    lines.push_back(line);
+  }
+}
+
+std::unique_ptr<BufferedFile> OpenBytes(const TempDir& dir, std::string_view bytes,
+                                        bool detect = true) {
+  const std::string path = dir.File("file.ged");
+  WriteFile(path, bytes);
+  return OpenBufferedFile(path, detect);
+}
+
+// "<n> LINE <n>, padded to about `width` characters" for n = 0 .. count - 1.
+std::string NumberedLines(int count, std::size_t width, std::string_view lineEnd) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    std::string line = std::to_string(i % 5) + " LINE " + std::to_string(i) + " ";
+    line.append(width > line.size() ? width - line.size() : 0, static_cast<char>('a' + i % 26));
+    text += line;
+    text += lineEnd;
+  }
+  return text;
+}
+
+TEST(BufferedFile, MissingFileIsNotOpenAndReadsAsEnd) {
+  TempDir dir;
+  auto file = OpenBufferedFile(dir.File("missing.ged"), true);
+  ASSERT_NE(file, nullptr);
+  EXPECT_FALSE(IsBufferedFileOpen(file.get()));
+  EXPECT_FALSE(IsBufferedFileOpen(nullptr));
+  std::string line;
+  file->ReadLine(&line);
+  EXPECT_EQ(line, kEnd);
+  char buffer[8];
+  EXPECT_EQ(file->ReadBytes(buffer, 8), 0u);
+  EXPECT_EQ(file->BufferedFileSize(), 0u);
+  CloseBufferedFile(&file);
+  EXPECT_EQ(file, nullptr);
+  CloseBufferedFile(&file);  // harmless on an empty reference
+}
+
+TEST(BufferedFile, LineEndsAndTheEndOfTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"LF", "0 HEAD\n1 CHAR UTF-8\n", {"0 HEAD", "1 CHAR UTF-8"}},
+      {"CR LF", "0 HEAD\r\n0 TRLR\r\n", {"0 HEAD", "0 TRLR"}},
+      {"empty lines", "\n\r\n\n", {"", "", ""}},
+      {"last line without LF", "0 HEAD\n0 TRLR", {"0 HEAD", "0 TRLR"}},
+      {"CR inside a line stays", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
+      {"CR-only line ends read as one line", "a\rb\r", {"a\rb\r"}},
+      {"zero byte is text", std::string("ab\0c\n", 5), {std::string("ab\0c", 4)}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = OpenBytes(dir, c.bytes);
+    ASSERT_TRUE(IsBufferedFileOpen(file.get()));
+    EXPECT_EQ(ReadAllLines(*file), c.lines);
+    std::string line;
+    for (int i = 0; i < 3; ++i) {
+      file->ReadLine(&line);
+      EXPECT_EQ(line, kEnd);
+    }
+    EXPECT_EQ(file->GetPosition(), c.bytes.size());
+  }
+}
+
+TEST(BufferedFile, Utf8MarkIsSkipped) {
+  TempDir dir;
+  auto file = OpenBytes(dir,
+                        "\xEF\xBB\xBF"
+                        "0 HEAD\r\n1 CHAR UTF-8\r\n");
+  EXPECT_EQ(file->StartOfData(), 3u);
+  EXPECT_EQ(file->GetPosition(), 3u);
+  EXPECT_EQ(file->Encoding(), StreamEncoding::Bytes);
+  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"0 HEAD", "1 CHAR UTF-8"}));
+  file->SetPosition(file->StartOfData());
+  std::string line;
+  file->ReadLine(&line);
+  EXPECT_EQ(line, "0 HEAD");
+}
+
+TEST(BufferedFile, CrLfSplitAcrossBlocksGivesOneLine) {
+  // The CR of a CR LF pair falls on the last byte of a block, for blocks loaded at 0 and for
+  // blocks loaded behind a byte-order mark: a filler line, then "2 SPLIT" whose CR is byte 4095.
+  TempDir dir;
+  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    SCOPED_TRACE(mark.size());
+    const std::string filler(CacheBlockSize - 9 - mark.size(), 'x');
+    auto file = OpenBytes(dir, mark + filler + "\n2 SPLIT\r\n1 NEXT\r\n");
+    EXPECT_EQ(ReadAllLines(*file),
+              (std::vector<std::string>{filler.substr(0, kLineCapacity), "2 SPLIT", "1 NEXT"}));
+  }
+  // A CR that ends a block but is not followed by LF stays in the text.
+  const std::string filler(CacheBlockSize - 9, 'y');
+  auto file = OpenBytes(dir, filler + "\n2 SPLIT\rz\n");
+  EXPECT_EQ(ReadAllLines(*file),
+            (std::vector<std::string>{filler.substr(0, kLineCapacity), "2 SPLIT\rz"}));
+}
+
+TEST(BufferedFile, LongLinesAreCutNotSplit) {
+  TempDir dir;
+  const std::string longLine(600, 'L');
+  const std::string exact(kLineCapacity, 'E');
+  auto file = OpenBytes(
+      dir, longLine + "\r\n" + exact + "\n" + std::string(kLineCapacity + 1, 'F') + "\r\n0 TRLR\n");
+  EXPECT_EQ(ReadAllLines(*file),
+            (std::vector<std::string>{longLine.substr(0, kLineCapacity), exact,
+                                      std::string(kLineCapacity, 'F'), "0 TRLR"}));
+  // A line that spans several blocks, cut to a small capacity; the CR that lands exactly at the
+  // capacity is not taken into the line.
+  const std::string huge(3 * CacheBlockSize, 'H');
+  file = OpenBytes(dir, huge + "\r\nA\n");
+  std::string line;
+  file->ReadLine(&line, 10);
+  EXPECT_EQ(line, std::string(10, 'H'));
+  file->ReadLine(&line, 10);
+  EXPECT_EQ(line, "A");
+  file = OpenBytes(dir, std::string(CacheBlockSize - 1, 'h') + "\r\nB\n");
+  file->ReadLine(&line, CacheBlockSize);
+  EXPECT_EQ(line, std::string(CacheBlockSize - 1, 'h'));
+  file->ReadLine(&line, CacheBlockSize);
+  EXPECT_EQ(line, "B");
+}
+
+TEST(BufferedFile, PositionsLeadBackToTheirLines) {
+  TempDir dir;
+  const std::string text = NumberedLines(3000, 40, "\r\n");  // about 30 blocks
+  auto file = OpenBytes(dir, text);
+  EXPECT_EQ(file->BufferedFileSize(), text.size());
+  std::vector<SysPos> positions;
+  std::vector<std::string> lines;
+  std::string line;
+  for (;;) {
+    positions.push_back(file->GetPosition());
+    file->ReadLine(&line);
+    if (line == kEnd) break;
+    lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3000u);
+  // Backwards, from the last line to the first.
+  for (std::size_t i = lines.size(); i-- > 0;) {
+    file->SetPosition(positions[i]);
+    file->ReadLine(&line);
+    ASSERT_EQ(line, lines[i]) << i;
+    ASSERT_EQ(file->GetPosition(), positions[i + 1]);
+  }
+  // End of file is not sticky.
+  file->SetPosition(positions.back());
+  file->ReadLine(&line);
+  EXPECT_EQ(line, kEnd);
+  file->SetPosition(positions[7]);
+  file->ReadLine(&line);
+  EXPECT_EQ(line, lines[7]);
+}
+
+TEST(BufferedFile, CachedPositionsAreServedWithoutLoading) {
+  TempDir dir;
+  auto file = OpenBytes(dir, NumberedLines(4000, 30, "\n"));
+  EXPECT_EQ(file->Counters().loads, 1u);  // the first block, read at open
+  std::string line;
+  file->SetPosition(50000);
+  EXPECT_EQ(file->Counters().loads, 2u);
+  file->SetPosition(100);  // inside the block at 0
+  EXPECT_EQ(file->Counters().loads, 2u);
+  EXPECT_EQ(file->Counters().hits, 1u);
+  file->SetPosition(50000 + 4095);  // the last byte of the block at 50000
+  EXPECT_EQ(file->Counters().loads, 2u);
+  file->SetPosition(49999);  // before every cached block but the first: loaded
+  EXPECT_EQ(file->Counters().loads, 3u);
+  EXPECT_EQ(file->Counters().hits, 2u);
+}
+
+TEST(BufferedFile, OftenReadBlockStaysCached) {
+  // Alternate between one position and a walk through 40 other blocks: by the transposition rule
+  // the often-read block stays near the front and is never loaded again, while each new block is
+  // loaded into the last slot.
+  TempDir dir;
+  auto file = OpenBytes(dir, NumberedLines(8000, 30, "\n"));
+  std::string line;
+  for (int i = 1; i <= 40; ++i) {
+    file->SetPosition(0);
+    file->ReadLine(&line);
+    EXPECT_EQ(line.substr(0, 8), "0 LINE 0");
+    file->SetPosition(static_cast<SysPos>(i) * 6000);
+    file->ReadLine(&line);
+  }
+  EXPECT_EQ(file->Counters().loads, 41u);
+  EXPECT_EQ(file->Counters().hits, 40u);
+}
+
+TEST(BufferedFile, ReadBytesAcrossBlocksAndAtTheEnd) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 3 * static_cast<int>(CacheBlockSize) + 17; ++i) {
+    bytes.push_back(static_cast<char>(i * 7));
+  }
+  // An index file: no encoding detection, so even a leading FF FE is delivered.
+  bytes[0] = '\xFF';
+  bytes[1] = '\xFE';
+  auto file = OpenBytes(dir, bytes, false);
+  EXPECT_EQ(file->Encoding(), StreamEncoding::Bytes);
+  EXPECT_EQ(file->StartOfData(), 0u);
+  std::vector<char> buffer(100000);
+  file->SetPosition(31 * 100);
+  ASSERT_EQ(file->ReadBytes(buffer, 31), 31u);
+  EXPECT_EQ(std::string(buffer.data(), 31), bytes.substr(3100, 31));
+  file->SetPosition(100);
+  const std::size_t got = file->ReadBytes(buffer, buffer.size());
+  EXPECT_EQ(got, bytes.size() - 100);
+  EXPECT_EQ(std::string(buffer.data(), got), bytes.substr(100));
+  EXPECT_EQ(file->GetPosition(), bytes.size());
+  EXPECT_EQ(file->ReadBytes(buffer, 5), 0u);
+  // Never more than the buffer holds.
+  file->SetPosition(0);
+  EXPECT_EQ(file->ReadBytes(std::span<char>(buffer.data(), 4), 31), 4u);
+  EXPECT_EQ(file->GetPosition(), 4u);
+}
+
+TEST(BufferedFile, UnicodeFormsReadAsUtf8) {
+  // e acute and a character beyond U+FFFF (G clef).
+  const std::u32string text = U"0 HEAD\r\n1 NAME Jos\u00e9 /\U0001D11E/\n0 TRLR\n";
+  const std::vector<std::string> expected = {"0 HEAD", "1 NAME Jos\xC3\xA9 /\xF0\x9D\x84\x9E/",
+                                             "0 TRLR"};
+  struct Form {
+    const char* name;
+    std::string bytes;
+    StreamEncoding encoding;
+    bool bigEndian;
+    std::uint32_t mark;
+  };
+  const std::vector<Form> forms = {
+      {"UTF-8", Utf8Of(text), StreamEncoding::Bytes, false, 0},
+      {"UTF-16 LE with mark", Utf16Of(text, false, true), StreamEncoding::Utf16, false, 2},
+      {"UTF-16 BE with mark", Utf16Of(text, true, true), StreamEncoding::Utf16, true, 2},
+      {"UTF-16 LE", Utf16Of(text, false, false), StreamEncoding::Utf16, false, 0},
+      {"UTF-16 BE", Utf16Of(text, true, false), StreamEncoding::Utf16, true, 0},
+      {"UTF-32 LE with mark", Utf32Of(text, false, true), StreamEncoding::Utf32, false, 4},
+      {"UTF-32 BE with mark", Utf32Of(text, true, true), StreamEncoding::Utf32, true, 4},
+      {"UTF-32 LE", Utf32Of(text, false, false), StreamEncoding::Utf32, false, 0},
+      {"UTF-32 BE", Utf32Of(text, true, false), StreamEncoding::Utf32, true, 0},
+  };
+  TempDir dir;
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    auto file = OpenBytes(dir, form.bytes);
+    EXPECT_EQ(file->Encoding(), form.encoding);
+    EXPECT_EQ(file->BigEndian(), form.bigEndian);
+    EXPECT_EQ(file->StartOfData(), form.mark);
+    EXPECT_EQ(ReadAllLines(*file), expected);
+    EXPECT_EQ(file->GetPosition(), form.bytes.size());
+    EXPECT_EQ(file->BufferedFileSize(), form.bytes.size());
+  }
+}
+
+TEST(BufferedFile, BadUnitsBecomeQuestionMarks) {
+  // The code point 0, unpaired surrogates (high before a normal unit, high at the very end, low
+  // alone) and, in UTF-32, values that are no code points.
+  TempDir dir;
+  for (const bool bigEndian : {false, true}) {
+    auto file = OpenBytes(dir, Utf16Of(U"2 NOTE a\u0000b\n"s, bigEndian, false));
+    EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"2 NOTE a?b"}));
+    file = OpenBytes(dir, Utf32Of(U"2 NOTE a\u0000b\n"s, bigEndian, true));
+    EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"2 NOTE a?b"}));
+  }
+  auto file = OpenBytes(dir, Utf16Of(U"A\xD800"
+                                     "B\xDC00"
+                                     "C\n\xD801",
+                                     false, true));
+  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"A?B?C", "?"}));
+  file = OpenBytes(dir, Utf32Of(U"A\x110000"
+                                "B\xDC00"
+                                "C\n",
+                                true, true));
+  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"A?B?C"}));
+  // A unit cut off by the end of the file is dropped.
+  file = OpenBytes(dir, Utf16Of(U"AB\n", false, true) + "C");
+  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"AB"}));
+}
+
+TEST(BufferedFile, SurrogatePairSplitAcrossBlocks) {
+  // With the 2-byte mark, units lie at the even raw offsets; the high surrogate takes the last
+  // unit of the first block (4094), its partner the first of the next (4096).
+  const std::size_t fillerLength = CacheBlockSize / 2 - 6;
+  std::u32string text(fillerLength, U'x');
+  text += U"\n2 S\U0001F600\n1 NEXT\n";
+  TempDir dir;
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian);
+    auto file = OpenBytes(dir, Utf16Of(text, bigEndian, true));
+    EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{std::string(kLineCapacity, 'x'),
+                                                             "2 S\xF0\x9F\x98\x80", "1 NEXT"}));
+  }
+}
+
+TEST(BufferedFile, ShortFilesAreDetectedFromTheBytesTheyHave) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    StreamEncoding encoding;
+    std::uint32_t mark;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"one byte", "A", StreamEncoding::Bytes, 0, {"A"}},
+      {"one zero byte", std::string(1, '\0'), StreamEncoding::Bytes, 0, {std::string(1, '\0')}},
+      {"UTF-16 mark alone", "\xFF\xFE", StreamEncoding::Utf16, 2, {}},
+      {"UTF-8 mark alone", "\xEF\xBB\xBF", StreamEncoding::Bytes, 3, {}},
+      {"one UTF-16 unit", std::string("A\0", 2), StreamEncoding::Utf16, 0, {"A"}},
+      {"three bytes", "AB\n", StreamEncoding::Bytes, 0, {"AB"}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = OpenBytes(dir, c.bytes);
+    EXPECT_EQ(file->Encoding(), c.encoding);
+    EXPECT_EQ(file->StartOfData(), c.mark);
+    EXPECT_EQ(ReadAllLines(*file), c.lines);
+  }
+}
+
+TEST(BufferedFile, Utf16PositionsAcrossManyBlocks) {
+  // Non-ASCII characters on every line make converted and raw lengths differ throughout.
+  std::u32string text;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string start =
+        "1 L" + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 50), 'x');
+    for (const char c : start) text.push_back(static_cast<char32_t>(c));
+    text += (i % 3 == 0) ? U" M\u00fcller \u0141\U0001F600\r\n" : U" \u00e9\n";
+  }
+  TempDir dir;
+  for (const bool bigEndian : {false, true}) {
+    SCOPED_TRACE(bigEndian);
+    const std::string bytes = Utf16Of(text, bigEndian, true);
+    auto file = OpenBytes(dir, bytes);
+    std::vector<SysPos> positions;
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+      positions.push_back(file->GetPosition());
+      file->ReadLine(&line);
+      if (line == kEnd) break;
+      lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 4000u);
+    EXPECT_EQ(positions.back(), bytes.size());
+    for (std::size_t i = 0; i < lines.size(); i += 7) {
+      const std::size_t k = (i * 7919) % lines.size();
+      file->SetPosition(positions[k]);
+      file->ReadLine(&line);
+      ASSERT_EQ(line, lines[k]) << k;
+      ASSERT_EQ(file->GetPosition(), positions[k + 1]);
+    }
+  }
+}
+
+}  // namespace

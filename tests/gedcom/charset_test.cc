@@ -1,0 +1,189 @@
+#include "gedcom/charset.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+#include "unicode_forms.h"
+
+using testing_support::SamplePath;
+using testing_support::TempDir;
+using testing_support::Utf16Of;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string Ansel(std::string line) {
+  AnselToUtf8(&line);
+  return line;
+}
+
+TEST(Charset, AnselToUtf8) {
+  struct Case {
+    const char* name;
+    std::string ansel;
+    std::string utf8;
+  };
+  const std::vector<Case> cases = {
+      {"precomposed letter", "M\xE8uller", "M\xC3\xBCller"},
+      {"no precomposed letter", "\xE2n", "n\xCC\x81"},
+      {"single character", "\xB1", "\xC5\x82"},
+      {"byte without equivalent", "\xA0|\xAF|\xC7|\xD5", "?|?|?|?"},
+      {"mark without equivalent on a letter",
+       "\xFC"
+       "a",
+       "a?"},
+      {"mark before the last letter",
+       "e\xE5"
+       "a",
+       "ea\xCC\x84"},
+      {"mark at the end is dropped", "ab\xE1", "ab"},
+      {"sharp s",
+       "Stra\xCF"
+       "e",
+       "Stra\xC3\x9F"
+       "e"},
+      {"C1 controls pass unchanged", "\x80\x9F", "\x80\x9F"},
+      {"half marks", "t\xEBs\xECh", "ts\xEF\xB8\xA0h\xEF\xB8\xA1"},
+      {"base that is itself a mark", "\xE2\xE8u", "\xCC\x88\xCC\x81u"},
+      {"base that is a special letter", "\xE2\xB1", "\xC5\x82\xCC\x81"},
+      {"stops at a 0 byte", std::string("a\0\xE8u", 4), "a"},
+      {"A ring and c cedilla",
+       "\xEA"
+       "A\xF0"
+       "c",
+       "\xC3\x85\xC3\xA7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Ansel(c.ansel), c.utf8);
+  }
+}
+
+TEST(Charset, AnselLongLinesStopBelow512Bytes) {
+  std::string pairs;
+  for (int i = 0; i < 256; ++i)
+    pairs +=
+        "\xE8"
+        "a";
+  std::string expected;
+  for (int i = 0; i < 255; ++i) expected += "\xC3\xA4";
+  EXPECT_EQ(Ansel(pairs), expected);  // 510 bytes: the last pair is dropped
+
+  // A three-byte character begun at 508 bytes is completed: 511 bytes.
+  EXPECT_EQ(Ansel(std::string(508, 'x') + "\xC1zz"), std::string(508, 'x') + "\xE2\x84\x93");
+  // 509 bytes written: the rest is dropped.
+  EXPECT_EQ(Ansel(std::string(509, 'x') + "yz"), std::string(509, 'x'));
+  // A letter and its combining mark begun at 508 bytes: the mark is written only when the result
+  // stays within 511 bytes.
+  EXPECT_EQ(Ansel(std::string(508, 'x') + "\xE5"
+                                          "a"),
+            std::string(508, 'x') + "a\xCC\x84");
+  EXPECT_EQ(Ansel(std::string(508, 'x') + "\xEB\xB1"), std::string(508, 'x') + "\xC5\x82");
+}
+
+TEST(Charset, CombinationTable) {
+  // Sorted by mark, then base; each row decomposes the Latin-1 letter it names.
+  for (std::size_t i = 1; i < AnselCombinations.size(); ++i) {
+    const auto& a = AnselCombinations[i - 1];
+    const auto& b = AnselCombinations[i];
+    EXPECT_TRUE(a.mark < b.mark || (a.mark == b.mark && a.base < b.base)) << i;
+  }
+  for (const AnselCombination& row : AnselCombinations) {
+    std::uint16_t codePoint = 0;
+    EXPECT_TRUE(LookupCombined(row.mark, static_cast<std::uint8_t>(row.base), &codePoint));
+    EXPECT_EQ(codePoint, row.codePoint);
+    EXPECT_GE(row.codePoint, 0xC0);
+    EXPECT_LE(row.codePoint, 0xFF);
+  }
+  std::uint16_t codePoint = 7;
+  EXPECT_FALSE(LookupCombined(0xE2, 'n', &codePoint));
+  EXPECT_FALSE(LookupCombined(0xE8, 'z', &codePoint));
+  EXPECT_FALSE(LookupCombined(0xFE, 'a', &codePoint));
+  EXPECT_FALSE(LookupCombined(0xB1, 'a', &codePoint));
+  EXPECT_FALSE(LookupCombined('a', 'a', &codePoint));
+  EXPECT_EQ(codePoint, 7);
+  EXPECT_EQ(AnselTable[0xE1 - kAnselTableFirst], 0x0300);
+  EXPECT_EQ(AnselTable[0xE2 - kAnselTableFirst], 0x0301);
+  EXPECT_EQ(AnselTable[0xF0 - kAnselTableFirst], 0x0327);
+  EXPECT_EQ(AnselTable[0xCF - kAnselTableFirst], 0x00DF);
+}
+
+TEST(Charset, DetectCharset) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string cgiName;
+    bool ansel;
+    std::string generatorName;
+  };
+  const std::vector<Case> cases = {
+      {"ANSEL", "0 HEAD\n1 SOUR X\n2 VERS 5\n1 CHAR ANSEL\n2 VERS 1985\n0 TRLR\n", "UTF-8", true,
+       "UTF-8"},
+      {"lower-case ansel", "0 HEAD\n1 CHAR ansel\n", "ansel", false, "ansel"},
+      {"no CHAR line", "0 HEAD\n1 SOUR X\n0 @I1@ INDI\n1 CHAR ANSI\n", "", false, ""},
+      {"IBMPC", "0 HEAD\r\n1 CHAR IBMPC\r\n", "", false, ""},
+      {"LATIN1", "0 HEAD\n1 CHAR LATIN1\n", "ISO-8859-1", false, "ISO-8859-1"},
+      {"ANSI", "0 HEAD\n1 CHAR ANSI\n", "windows-1252", false, "windows-1252"},
+      {"UNICODE", "0 HEAD\n1 CHAR UNICODE\n", "UTF-8", false, "UNICODE"},
+      {"UTF-16", "0 HEAD\n1 CHAR UTF-16\n", "UTF-8", false, "UTF-16"},
+      {"UTF16", "0 HEAD\n1 CHAR UTF16\n", "UTF-8", false, "UTF16"},
+      {"UTF-8", "0 HEAD\n1 CHAR UTF-8\n", "UTF-8", false, "UTF-8"},
+      {"trailing space", "0 HEAD\n1 CHAR ANSEL \n", "ANSEL ", false, "ANSEL "},
+      {"CHAR below level 1 is skipped", "0 HEAD\n2 CHAR ANSEL\n1 CHAR ANSI\n", "windows-1252",
+       false, "windows-1252"},
+      {"not a header", "0 @I1@ INDI\n1 CHAR ANSEL\n", "", false, ""},
+      {"file ends in the header", "0 HEAD\n1 SOUR X", "", false, ""},
+      {"empty file", "", "", false, ""},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir.File("h.ged"), c.header);
+    auto file = OpenBufferedFile(dir.File("h.ged"), true);
+    const CharsetInfo cgi = DetectCharset(*file);
+    EXPECT_EQ(cgi.charsetName, c.cgiName);
+    EXPECT_EQ(cgi.ansel, c.ansel);
+    const CharsetInfo generator = DetectCharset(*file, CharsetRules::kGenerator);
+    EXPECT_EQ(generator.charsetName, c.generatorName);
+    EXPECT_EQ(generator.ansel, c.ansel);
+  }
+}
+
+TEST(Charset, DetectCharsetKeepsTheReadPosition) {
+  TempDir dir;
+  WriteFile(dir.File("h.ged"), Utf16Of(U"0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n", false, true));
+  auto file = OpenBufferedFile(dir.File("h.ged"), true);
+  std::string line;
+  file->ReadLine(&line);
+  const SysPos after = file->GetPosition();
+  EXPECT_EQ(DetectCharset(*file).charsetName, "UTF-8");
+  EXPECT_EQ(file->GetPosition(), after);
+  file->ReadLine(&line);
+  EXPECT_EQ(line, "1 CHAR UNICODE");
+}
+
+TEST(Charset, RealSamples) {
+  struct Case {
+    const char* file;
+    std::string charsetName;
+    bool ansel;
+  };
+  const std::vector<Case> cases = {
+      {"willis.ged", "UTF-8", false},        {"willis-ansel.ged", "UTF-8", true},
+      {"TGC551LF.ged", "UTF-8", true},       {"ANSEL.GED", "UTF-8", true},
+      {"utf8_crlf_bom.ged", "UTF-8", false}, {"utf16le.ged", "UTF-8", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto file = OpenBufferedFile(SamplePath(c.file), true);
+    ASSERT_TRUE(IsBufferedFileOpen(file.get()));
+    const CharsetInfo info = DetectCharset(*file);
+    EXPECT_EQ(info.charsetName, c.charsetName);
+    EXPECT_EQ(info.ansel, c.ansel);
+  }
+}
+
+}  // namespace
