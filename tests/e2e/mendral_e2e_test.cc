@@ -1,0 +1,159 @@
+// The repair tool as a user runs it: output bytes, messages, exit status and the files left.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+#include "tool_runs.h"
+
+using testing_support::ListDirectory;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(Mendral, UsageWithoutArgument) {
+  TempDir dir;
+  const auto result = RunMendral(dir.Path(), {});
+  EXPECT_EQ(result.standardOutput,
+            "\r\nUsage: Mendral gedfilename\r\n\r\nRun this after using GenealogyJ.  It will "
+            "repair some\r\nerrors that GenealogyJ has inserted into the GEDCOM file.\r\n");
+  EXPECT_EQ(result.exitStatus, 1);
+}
+
+TEST(Mendral, MissingFileMakesNoTemporaryFile) {
+  TempDir dir;
+  const auto result = RunMendral(dir.Path(), {"tree"});
+  EXPECT_EQ(result.standardOutput, "Sorry, file tree.GED was not found.\r\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_TRUE(ListDirectory(dir.Path()).empty());
+}
+
+TEST(Mendral, RepairsNamesAndLinksAndWritesCrLf) {
+  TempDir dir;
+  // Blank and digits-only lines are copied, and the lines after them repaired as usual; bytes
+  // beyond ASCII and lines far longer than 512 characters pass unchanged.
+  const std::string note = "1 NOTE " + std::string(700, 'n');
+  WriteFile(dir.File("tree.GED"),
+            "0 HEAD\n1 NAME x / y/\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Jos\xE9 / Smith/\n"
+            "1 FAMS   F3\n\n  12  \n1 famc F2\r\n2 name x / y/\n" +
+                note + "\n1 HUSB\n1 CHIL @I7@\n0 TRLR");
+  const auto result = RunMendral(dir.Path(), {"tree"});
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFile(dir.File("tree.GED")),
+            Crlf("0 HEAD\n1 NAME x /y/\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Jos\xE9 /Smith/\n"
+                 "1 FAMS   @F3@\n\n  12  \n1 famc @F2@\n2 name x /y/\n" +
+                 note + "\n1 HUSB@@\n1 CHIL @I7@\n0 TRLR\n"));
+  EXPECT_EQ(ListDirectory(dir.Path()), Names{"tree.GED"});
+}
+
+TEST(Mendral, ReplacesTheCharacterSetFromTheCharFile) {
+  struct Case {
+    const char* charFile;
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      // The first line is never changed; the header's lines are not repaired.
+      {"ANSEL\n", "1 CHAR first\n1 CHAR UTF-8\n1 NAME x / y/\n1 FAMC F1\n0 @I1@ INDI\n1 FAMC F1\n",
+       "1 CHAR first\n1 CHAR ANSEL\n1 NAME x / y/\n1 FAMC F1\n0 @I1@ INDI\n1 FAMC @F1@\n"},
+      // A bare tag gets the value behind a blank.
+      {"ANSEL", "0 HEAD\n1 CHAR\n0 TRLR\n", "0 HEAD\n1 CHAR ANSEL\n0 TRLR\n"},
+      // An empty line ends the header part; it is kept.
+      {"ANSEL\n", "0 HEAD\n\n1 CHAR UTF-8\n1 FAMC F1\n", "0 HEAD\n\n1 CHAR UTF-8\n1 FAMC @F1@\n"},
+      // An empty "CHAR" file replaces nothing, and the header is repaired like all lines.
+      {"", "0 HEAD\n1 CHAR UTF-8\n1 FAMC F1\n", "0 HEAD\n1 CHAR UTF-8\n1 FAMC @F1@\n"},
+      {"ANSEL\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    TempDir dir;
+    WriteFile(dir.File("CHAR"), c.charFile);
+    WriteFile(dir.File("t.ged"), c.input);
+    const auto result = RunMendral(dir.Path(), {"t.ged"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir.File("t.ged")), Crlf(c.output));
+    EXPECT_EQ(ListDirectory(dir.Path()), (Names{"CHAR", "t.ged"}));
+  }
+}
+
+TEST(Mendral, KeepsLinesAfterEndMarksAndFilesWithCarriageReturnsOnly) {
+  struct Case {
+    std::string input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"0 HEAD\n\x1A\n1 FAMC F1\n", "0 HEAD\r\n\x1A\r\n1 FAMC @F1@\r\n"},
+      {"0 HEAD\n1 FAMC F1\n\x1A", "0 HEAD\r\n1 FAMC @F1@\r\n"},  // the old end-of-file character
+      {"0 HEAD\r1 FAMC F1\r0 TRLR\r", "0 HEAD\r1 FAMC F1\r0 TRLR\r\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir.File("t.ged"), c.input);
+    const auto result = RunMendral(dir.Path(), {"t.ged"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(ReadFile(dir.File("t.ged")), c.output);
+  }
+}
+
+TEST(Mendral, WritesUtf16InputAsUtf8WithoutMark) {
+  const std::string text = "0 HEAD\n1 NAME Zo\xE9 / Z/\n1 FAMC F1\n";
+  std::string utf16 = "\xFE\xFF";  // big-endian
+  for (const char c : text) {
+    utf16 += '\0';
+    utf16 += c;
+  }
+  TempDir dir;
+  WriteFile(dir.File("u.ged"), utf16);
+  const auto result = RunMendral(dir.Path(), {"u.ged"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFile(dir.File("u.ged")), Crlf("0 HEAD\n1 NAME Zo\xC3\xA9 /Z/\n1 FAMC @F1@\n"));
+}
+
+TEST(Mendral, AFileSizeLimitLeavesTheInputAndNoTemporaryFile) {
+  std::string content;
+  for (int i = 0; content.size() < 6000; ++i) {
+    content += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME a / b/\n1 FAMC F1\n";
+  }
+  TempDir dir;
+  WriteFile(dir.File("big.ged"), content);
+  const auto result = RunMendral(dir.Path(), {"big.ged"}, "ulimit -f 8");
+  EXPECT_EQ(result.standardOutput,
+            "ERROR: Could not write 00000000: File too large\r\n"
+            "The file big.ged was left unchanged.\r\n");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(ReadFile(dir.File("big.ged")), content);
+  EXPECT_EQ(ListDirectory(dir.Path()), Names{"big.ged"});
+}
+
+TEST(Mendral, TheRepairedFileKeepsThePermissionBits) {
+  TempDir dir;
+  WriteFile(dir.File("p.ged"), "0 HEAD\n1 FAMC F1\n");
+  ASSERT_EQ(chmod(dir.File("p.ged").c_str(), 0604), 0);
+  const auto result = RunMendral(dir.Path(), {"p.ged"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ModeOf(dir.File("p.ged")), 0604u);
+  EXPECT_EQ(ReadFile(dir.File("p.ged")), "0 HEAD\r\n1 FAMC @F1@\r\n");
+}
+
+TEST(Mendral, RepairsAFileOnAnotherFileSystem) {
+  TempDir dir;
+  const OtherFileSystemDir other(dir.Path());
+  if (other.Path().empty()) GTEST_SKIP() << "no second file system at /dev/shm";
+  const std::string file = other.Path() + "/x.ged";
+  WriteFile(file, "0 HEAD\n1 FAMC F1\n");
+  const auto result = RunMendral(dir.Path(), {file});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFile(file), "0 HEAD\r\n1 FAMC @F1@\r\n");
+  EXPECT_TRUE(ListDirectory(dir.Path()).empty());
+  EXPECT_EQ(ListDirectory(other.Path()), Names{"x.ged"});
+}
+
+}  // namespace
