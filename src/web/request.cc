@@ -1,6 +1,7 @@
 #include "web/request.h"
 
 #include <limits>
+#include <optional>
 
 #include "foundation/environment.h"
 
@@ -21,6 +22,22 @@ int EscapeDigitValue(char c) {
 char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsSeparator(char c) { return c == '&' || c == ';'; }
+
+// The view a letter after V selects; letters are compared case-sensitively.
+std::optional<ViewKind> ViewOfLetter(char letter) {
+  switch (letter) {
+    case 'A':
+      return ViewKind::Ancestors;
+    case 'D':
+      return ViewKind::Descendants;
+    case 'E':
+      return ViewKind::Everyone;
+    case 'G':
+      return ViewKind::ReallyEveryone;
+    default:
+      return std::nullopt;
+  }
+}
 
 // Reads the request's keys off a decoded query. The end of the text or a NUL stops everything.
 class QueryScanner {
@@ -74,25 +91,9 @@ class QueryScanner {
   void ReadView(PageRequest& request) {
     SkipEquals();
     if (pos_ < text_.size()) {
-      switch (text_[pos_]) {
-        case 'A':
-          request.view = ViewKind::Ancestors;
-          ++pos_;
-          break;
-        case 'D':
-          request.view = ViewKind::Descendants;
-          ++pos_;
-          break;
-        case 'E':
-          request.view = ViewKind::Everyone;
-          ++pos_;
-          break;
-        case 'G':
-          request.view = ViewKind::ReallyEveryone;
-          ++pos_;
-          break;
-        default:
-          break;
+      if (const std::optional<ViewKind> view = ViewOfLetter(text_[pos_])) {
+        request.view = *view;
+        ++pos_;
       }
     }
     if (At('+')) {

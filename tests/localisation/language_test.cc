@@ -106,22 +106,23 @@ TEST_F(LanguageTest, ReadsEveryConstructOfTheFileFormat) {
   EXPECT_EQ(en, nullptr);
 }
 
-TEST_F(LanguageTest, EndMarkInsideAQuotedValueEndsTheFile) {
-  WriteLanguage("EN", "Open \"one\ntwo\n\x1A\nNext value\n");
-  LanguageHandle en = OpenLanguage("Tolvar", "EN");
-  ASSERT_NE(en, nullptr);
-  EXPECT_EQ(GetText(en, "Open"), "one\r\ntwo\r\n");
-  EXPECT_FALSE(HasKey(en, "Next"));
-  CloseLanguage(&en);
-}
-
-TEST_F(LanguageTest, UnclosedQuotedValueRunsToTheEndOfTheFile) {
-  WriteLanguage("EN", "Open 'one\nKey value");
-  LanguageHandle en = OpenLanguage("Tolvar", "EN");
-  ASSERT_NE(en, nullptr);
-  EXPECT_EQ(GetText(en, "Open"), "one\r\nKey value\r\n");
-  EXPECT_FALSE(HasKey(en, "Key"));
-  CloseLanguage(&en);
+TEST_F(LanguageTest, QuotedValueLeftOpenRunsToTheEndOfTheFile) {
+  const struct {
+    std::string_view file;
+    std::string_view text;
+  } cases[] = {
+      {"Open 'one\nKey value", "one\r\nKey value\r\n"},
+      {"Open \"one\ntwo\n\x1A\nKey value\n", "one\r\ntwo\r\n"},  // the end mark ends it all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteLanguage("EN", c.file);
+    LanguageHandle en = OpenLanguage("Tolvar", "EN");
+    ASSERT_NE(en, nullptr);
+    EXPECT_EQ(GetText(en, "Open"), c.text);
+    EXPECT_FALSE(HasKey(en, "Key"));
+    CloseLanguage(&en);
+  }
 }
 
 TEST_F(LanguageTest, LongSegmentsAreCutTheSameWayWhenLoadingAndLookingUp) {
