@@ -7,7 +7,7 @@
 
 namespace {
 
-// Database names longer than any query can make; the cut is kept for the record's layout.
+// The capacity of a database name; a query of kQueryCapacity characters never reaches it.
 constexpr std::size_t kDatabaseNameCapacity = kLineCapacity;
 constexpr std::uint32_t kLargestWidth = std::numeric_limits<std::uint32_t>::max();
 
