@@ -1,0 +1,187 @@
+#include "gedcom/database.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "foundation/bounded_text.h"
+#include "gedcom/charset.h"
+#include "gedcom/gedcom_lines.h"
+#include "gedcom/index_entry.h"
+
+namespace {
+
+std::string& DataDirectorySetting() {
+  static std::string directory = "data/";
+  return directory;
+}
+
+// The open-database list, in the order the databases were opened.
+std::vector<std::unique_ptr<GedcomDatabase>>& OpenDatabases() {
+  static std::vector<std::unique_ptr<GedcomDatabase>> databases;
+  return databases;
+}
+
+// The name as the list and the file names use it: up to its first 0 character, cut to the line
+// capacity, letters A to Z made a to z.
+std::string NormalName(std::string_view name) {
+  name = name.substr(0, std::min(name.find('\0'), name.size()));
+  std::string normal(CutToCapacity(name, kLineCapacity));
+  for (char& c : normal) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return normal;
+}
+
+// The rest of a level-0 line text behind its identifier ("@id@") and the spaces after it.
+std::string_view BehindIdentifier(std::string_view text, std::string_view id) {
+  std::string_view rest = text.substr(id.size() + 2);
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  return rest;
+}
+
+// Reads the line at the current position; true when it is the level-0 line of record `id`.
+bool AtRecordLine(BufferedFile& file, std::string_view id, std::string* line) {
+  if (ReadGedcomLine(file, line) != 0) return false;
+  const std::optional<std::string_view> lineId = LineIdentifier(*line);
+  return lineId && SameIdentifier(*lineId, id);
+}
+
+}  // namespace
+
+void SetDataDirectory(std::string_view directory) { DataDirectorySetting() = directory; }
+
+const std::string& DataDirectory() { return DataDirectorySetting(); }
+
+bool IsSafeDatabaseName(std::string_view name) {
+  return !name.empty() && name.find_first_of("/\\:*?") == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
+bool OpenDatabase(std::string_view name, GedcomDatabase** db, ProgramVariant variant,
+                  std::string* fileName) {
+  *db = nullptr;
+  const std::string normal = NormalName(name);
+  const std::string base =
+      (variant == ProgramVariant::kCgi ? DataDirectory() : std::string()) + normal;
+  if (fileName != nullptr) *fileName = base + ".GED";
+  if (!IsSafeDatabaseName(normal)) return false;
+  for (const auto& open : OpenDatabases()) {
+    if (open->name == normal) {
+      *db = open.get();
+      return true;
+    }
+  }
+  auto handle = std::make_unique<GedcomDatabase>();
+  handle->name = normal;
+  handle->file = OpenBufferedFile(base + ".GED", true);
+  if (!IsBufferedFileOpen(handle->file.get())) return false;
+  handle->index = OpenIndex(*handle->file, base);
+  const CharsetInfo charset =
+      DetectCharset(*handle->file, variant == ProgramVariant::kCgi ? CharsetRules::kCgi
+                                                                   : CharsetRules::kGenerator);
+  handle->charsetName = charset.charsetName;
+  handle->ansel = charset.ansel;
+  *db = handle.get();
+  OpenDatabases().push_back(std::move(handle));
+  return true;
+}
+
+void CloseDatabase(GedcomDatabase** db) {
+  if (*db == nullptr) return;
+  auto& databases = OpenDatabases();
+  std::erase_if(databases, [db](const auto& open) { return open.get() == *db; });
+  *db = nullptr;
+}
+
+void CloseAllDatabases() { OpenDatabases().clear(); }
+
+std::size_t OpenDatabaseCount() { return OpenDatabases().size(); }
+
+std::string GetCharsetName(const GedcomDatabase* db) {
+  return db != nullptr ? db->charsetName : std::string();
+}
+
+void WriteDatabaseName(OutputSink& out, const GedcomDatabase& db) { out.Write(db.name); }
+
+SysPos GetDatabasePosition(const GedcomDatabase& db) { return db.file->GetPosition(); }
+
+void SetDatabasePosition(GedcomDatabase& db, SysPos position) { db.file->SetPosition(position); }
+
+bool SeekRecord(GedcomDatabase* db, std::string_view id) {
+  if (db == nullptr) return false;
+  std::string line;
+  // The index is trusted only when it leads to the record's own level-0 line: after the GEDCOM
+  // file has changed, a stored position can land inside a record or on another record's line.
+  if (LookupRecord(*db->index, id) && AtRecordLine(*db->file, id, &line)) return true;
+  DiscardIndex(*db->index);
+  if (ScanForRecord(*db, id)) return true;
+  // The search may have stopped at an empty line in the middle of the file; the lines behind it
+  // belong to no requested record.
+  db->file->SetPosition(db->file->BufferedFileSize());
+  return false;
+}
+
+bool ScanForRecord(GedcomDatabase& db, std::string_view id) {
+  BufferedFile& file = *db.file;
+  file.SetPosition(file.StartOfData());
+  std::string line;
+  for (;;) {
+    const std::uint32_t level = ReadGedcomLine(file, &line);
+    if (line.empty() || line.front() == EndOfFileMark) return false;
+    if (level != 0) continue;
+    const std::optional<std::string_view> lineId = LineIdentifier(line);
+    if (!lineId) continue;
+    if (id.empty() ? StartsWithTag(BehindIdentifier(line, *lineId), "INDI")
+                   : SameIdentifier(*lineId, id)) {
+      return true;
+    }
+  }
+}
+
+void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
+  FreeTree(tree);
+  if (db == nullptr) return;
+  std::string line;
+  std::uint32_t level = ReadConvertedLine(*db->file, &line, db->ansel);
+  ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line);
+}
+
+RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
+  if (db == nullptr) return nullptr;
+  std::string line;
+  if (!LookupRecord(*db->index, id) || !AtRecordLine(*db->file, id, &line)) {
+    DiscardIndex(*db->index);
+    return nullptr;
+  }
+  const std::string_view lineId = *LineIdentifier(line);
+  auto record = std::make_unique<RecordNode>(BehindIdentifier(line, lineId));
+  ReadRecordTree(db, &record->children);
+  return record;
+}
+
+void ReadFirstLine(GedcomDatabase& db, std::uint32_t* level, std::string* line) {
+  db.file->SetPosition(db.file->StartOfData());
+  *level = ReadGedcomLine(*db.file, line);
+}
+
+bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::uint32_t* level,
+                    std::string* line) {
+  FreeTree(tree);
+  for (;;) {
+    if (*level == NoLevel) return false;
+    if (*level == 0 && StartsWithTag(*line, "TRLR")) return false;
+    if (*level == 0 && !line->empty() && line->front() == '@') {
+      // The identifier runs to the next "@", or to the end of the text when there is none.
+      const std::size_t close = std::min(line->find('@', 1), line->size());
+      std::string_view rest = std::string_view(*line).substr(std::min(close + 1, line->size()));
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      if (StartsWithTag(rest, "INDI")) {
+        *id = CutToCapacity(std::string_view(*line).substr(1, close - 1), kIdentifierCapacity);
+        *level = ReadConvertedLine(*db.file, line, db.ansel);
+        ReadSubTree(*db.file, tree, 1, level, db.ansel, line);
+        return true;
+      }
+    }
+    *level = ReadGedcomLine(*db.file, line);
+  }
+}

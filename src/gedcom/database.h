@@ -1,0 +1,111 @@
+// The database handle: one GEDCOM file opened by name, with its record index and what its header
+// says about the character set; finding records by identifier, reading them as record trees, and
+// walking through all individuals in file order.
+//
+// Databases are kept in one process-wide list of open handles, so that every part of a run that
+// names the same database (a request, pointers into other databases) shares one handle. The
+// read position of a database's GEDCOM file is shared by everything that reads from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/output_sink.h"
+#include "gedcom/buffered_file.h"
+#include "gedcom/record_index.h"
+#include "gedcom/record_tree.h"
+
+// The two web programs differ in a few details of this module: where database files lie, how
+// the header's Unicode character-set names are declared, and (person.h) how names, years and
+// links are written.
+enum class ProgramVariant {
+  kCgi,        // the CGI program: files in the data directory, links to the CGI program
+  kGenerator,  // the static generator: files named relative to the working directory
+};
+
+struct GedcomDatabase {
+  std::unique_ptr<BufferedFile> file;  // the GEDCOM file, opened with encoding detection
+  std::string name;                    // the name as requested, letters A to Z made a to z
+  std::string charsetName;             // the character set pages declare; empty when none
+  std::unique_ptr<RecordIndex> index;  // the record index
+  bool ansel = false;                  // record lines are converted from ANSEL as they are read
+};
+
+// The directory of the CGI program's databases, put in front of the database name as it is
+// ("data/" until set; it should end with "/"). Set once at start-up, before any database is
+// opened; tests point it at a temporary directory.
+void SetDataDirectory(std::string_view directory);
+[[nodiscard]] const std::string& DataDirectory();
+
+// True when `name` may name a database: not empty, and without "/", "\", ":", "*", "?" or "..",
+// so that a name from a request or from a pointer in a GEDCOM file never leaves the directory.
+[[nodiscard]] bool IsSafeDatabaseName(std::string_view name);
+
+// Opens the database `name` (the text up to its first 0 character, cut to kLineCapacity, letters
+// A to Z taken as a to z) and gives it in `*db`, or the handle already open under that name. The
+// GEDCOM file is DataDirectory() + name + ".GED" for kCgi and name + ".GED" for kGenerator; its
+// index is opened or built, its header's character set detected. The handle belongs to the
+// open-database list until CloseDatabase or CloseAllDatabases; callers never free it. False when
+// the name is refused (IsSafeDatabaseName) or the file cannot be opened: `*db` is null then.
+// `*fileName` (when given) receives the GEDCOM file name tried, for the generator's message.
+[[nodiscard]] bool OpenDatabase(std::string_view name, GedcomDatabase** db,
+                                ProgramVariant variant = ProgramVariant::kCgi,
+                                std::string* fileName = nullptr);
+
+// Removes the database from the list, closes its files (the index file stays on disk) and frees
+// it; `*db` becomes null. Every other holder of the handle loses it too. Nothing when null.
+void CloseDatabase(GedcomDatabase** db);
+
+// Closes every open database (the end of a run, and between tests).
+void CloseAllDatabases();
+
+// The number of open databases.
+[[nodiscard]] std::size_t OpenDatabaseCount();
+
+// The database's charsetName (empty for null).
+[[nodiscard]] std::string GetCharsetName(const GedcomDatabase* db);
+
+// Writes the database's name.
+void WriteDatabaseName(OutputSink& out, const GedcomDatabase& db);
+
+// The read position of the GEDCOM file, to save and restore around reads that move it.
+[[nodiscard]] SysPos GetDatabasePosition(const GedcomDatabase& db);
+void SetDatabasePosition(GedcomDatabase& db, SysPos position);
+
+// Positions the GEDCOM file right behind the level-0 line of the record with identifier `id`
+// (cut to 23 characters; letters compared as upper case), so that the next ReadRecordTree gives
+// that record's lines. Looks in the index first and accepts what it finds only when the line
+// there is a level-0 line carrying `id`; otherwise the index is discarded (and rebuilt by the next
+// lookup) and the file is searched from the start (ScanForRecord). An empty `id` means the first
+// individual of the file. True when the record was found; when not, the file is positioned at
+// its end, so that the next ReadRecordTree gives the empty list. Nothing happens for null.
+bool SeekRecord(GedcomDatabase* db, std::string_view id);
+
+// Searches the file from the start for the level-0 line of record `id` (see SeekRecord) and stops
+// behind it: true. False when a line with empty text, or the end of the file, comes first; the
+// position is then behind that line.
+bool ScanForRecord(GedcomDatabase& db, std::string_view id);
+
+// Reads the next line and all following lines of level 1 and deeper into `*tree` (replacing what
+// it held): the sub-records of the record whose level-0 line was read last. Record content is
+// converted from ANSEL when the header says so. The empty list for null.
+void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
+
+// The record `id` found through the index alone (no sequential search), as one node whose text is
+// the level-0 line without the "@" signs, the identifier and the spaces behind them (for example
+// "NOTE First line" or "INDI") and whose children are the record's sub-records. The empty list
+// when the index does not lead to a level-0 line carrying `id`; the index is then discarded.
+[[nodiscard]] RecordList LoadRecordById(GedcomDatabase* db, std::string_view id);
+
+// Rewinds the file and reads its first line: the start of a walk with NextIndividual.
+void ReadFirstLine(GedcomDatabase& db, std::uint32_t* level, std::string* line);
+
+// Continues a walk from the line in `*level`/`*line` to the next individual record: true with its
+// identifier (23 characters at most) in `*id` and its sub-records in `*tree`; `*level`/`*line`
+// then hold the line after the record. False, with the empty tree, at a line without level (the
+// end of the file, an empty line) or at the level-0 TRLR line. Lines passed over are not
+// converted from ANSEL.
+bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::uint32_t* level,
+                    std::string* line);

@@ -1,0 +1,32 @@
+// The one pass over a GEDCOM file that the record index is built from: every level-0 line that
+// carries an identifier, with the file position the line starts at, in file order.
+//
+// The pass reads lines exactly as ReadGedcomLine does and stops where the sequential record
+// search stops: at the end of the file, or at a line whose text (behind its level) is empty or
+// begins with the end-of-file mark. Plain 8-bit files are scanned in large blocks straight from
+// the file; UTF-16 and UTF-32 files, whose positions only the BufferedFile can translate, are
+// read line by line through it.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "gedcom/buffered_file.h"
+#include "gedcom/index_entry.h"
+
+enum class IndexScanMethod {
+  kAuto,        // large blocks for plain 8-bit files, the line reader for converted ones
+  kLineReader,  // always ReadGedcomLine through the BufferedFile
+};
+
+// Called for each indexed line; returning false ends the pass early.
+using IndexEntryVisitor = std::function<bool(const IndexEntry&)>;
+
+// Scans `gedcom` from StartOfData and calls `visit` for each level-0 line whose text begins with
+// "@" and has a second "@" after it, with the line's position and MakeIndexKey of the text
+// between the signs. `gedcomName` is the file's name; the block scan opens it a second time (when
+// that fails, the line reader is used). The read position of `gedcom` is not kept. False when
+// `visit` ended the pass, true when the file was read to its end or to the stopping line. A read
+// error of the system ends the data like the end of the file, as for every reader.
+bool ScanRecordHeads(BufferedFile& gedcom, std::string_view gedcomName, IndexScanMethod method,
+                     const IndexEntryVisitor& visit);

@@ -1,0 +1,102 @@
+#include "gedcom/record_index.h"
+
+#include <unistd.h>
+
+#include <array>
+
+#include "gedcom/index_entry.h"
+
+namespace {
+
+// Opens whatever index file is under the index's name now.
+void OpenExisting(RecordIndex& index) {
+  index.file = OpenBufferedFile(index.name, false);
+  // A damaged file whose size is not a multiple of the entry size: its incomplete last entry is
+  // left out.
+  index.entryCount =
+      IsBufferedFileOpen(index.file.get()) ? index.file->BufferedFileSize() / kIndexEntrySize : 0;
+}
+
+// Reads entry i of the open index file; false when the file does not hold it whole.
+bool ReadIndexEntry(BufferedFile& file, std::uint64_t i, IndexEntry* entry) {
+  std::array<char, kIndexEntrySize> bytes{};
+  file.SetPosition(i * kIndexEntrySize);
+  if (file.ReadBytes(bytes, bytes.size()) != bytes.size()) return false;
+  *entry = DecodeIndexEntry(bytes);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile, std::string_view base,
+                                       const IndexBuildOptions& options) {
+  auto index = std::make_unique<RecordIndex>();
+  index->gedcomFile = &gedcomFile;
+  index->gedcomName = std::string(base) + ".GED";
+  index->name = std::string(base) + ".IDX";
+  index->options = options;
+  OpenExisting(*index);
+  if (!IsBufferedFileOpen(index->file.get())) BuildIndex(*index);
+  return index;
+}
+
+bool LookupRecord(RecordIndex& index, std::string_view key) {
+  if (!IsBufferedFileOpen(index.file.get())) BuildIndex(index);
+  if (!IsBufferedFileOpen(index.file.get())) return false;
+  const IndexKey sought = MakeIndexKey(key);
+  std::uint64_t lo = 0;
+  std::uint64_t hi = index.entryCount;  // the entries [lo, hi) are still in question
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    IndexEntry entry;
+    if (!ReadIndexEntry(*index.file, mid, &entry)) return false;
+    const int order = CompareIndexKeys(sought, entry.key);
+    if (order == 0) {
+      index.gedcomFile->SetPosition(entry.position);
+      return true;
+    }
+    if (order > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return false;
+}
+
+void DiscardIndex(RecordIndex& index) {
+  CloseBufferedFile(&index.file);
+  index.entryCount = 0;
+  DeleteFile(index.name);
+}
+
+void CloseIndex(std::unique_ptr<RecordIndex>* index) { index->reset(); }
+
+bool BuildIndex(RecordIndex& index) {
+  CloseBufferedFile(&index.file);
+  index.entryCount = 0;
+  {
+    // Temporary files carry the process id, so that processes building at once never share one.
+    IndexFileSorter sorter(index.name + "." + CardToText(static_cast<std::uint64_t>(getpid())),
+                           index.options.limits);
+    std::string built;
+    std::uint64_t count = 0;
+    if (sorter.Start() &&
+        ScanRecordHeads(*index.gedcomFile, index.gedcomName, index.options.scan,
+                        [&sorter](const IndexEntry& entry) { return sorter.Add(entry); }) &&
+        sorter.Finish(&built, &count)) {
+      // Opened before it is renamed: this process keeps the index it built even when another
+      // process replaces or discards the file under the index's name right after.
+      auto file = OpenBufferedFile(built, false);
+      const bool opened = IsBufferedFileOpen(file.get());
+      if (!opened || !RenameFile(built, index.name)) DeleteFile(built);
+      if (opened) {
+        index.file = std::move(file);
+        index.entryCount = count;
+        return true;
+      }
+    }
+  }
+  OpenExisting(index);
+  return false;
+}

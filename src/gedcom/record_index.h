@@ -1,0 +1,63 @@
+// The record index: a file beside each GEDCOM file ("<base>.IDX") that lists every level-0
+// record with an identifier, sorted by identifier, with the file position of its first line, so
+// that a record is found by a binary search and one jump instead of reading the file from the
+// start. docs/index-file.md describes the file and how it is built and replaced.
+//
+// The index is built when it is missing, in one pass over the GEDCOM file, sorted with a fixed
+// amount of memory, and written under a temporary name that is renamed into place once the file
+// is complete: a process that opens the index sees either none or a whole one, also while other
+// processes are building it. The index is never compared with the GEDCOM file; callers check the
+// line a lookup lands on and discard an index that proves wrong (database.h).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "gedcom/buffered_file.h"
+#include "gedcom/index_scan.h"
+#include "gedcom/index_sort.h"
+
+// How an index is built; the defaults are what the programs use.
+struct IndexBuildOptions {
+  IndexSortLimits limits;
+  IndexScanMethod scan = IndexScanMethod::kAuto;
+};
+
+// The index of one GEDCOM file, owned by its database.
+struct RecordIndex {
+  std::unique_ptr<BufferedFile> file;  // the index file; null or not open when there is none
+  BufferedFile* gedcomFile = nullptr;  // the database's GEDCOM file (not owned)
+  std::string gedcomName;              // its name, base + ".GED"
+  std::uint64_t entryCount = 0;        // entries of `file` (its size div 31)
+  std::string name;                    // the index file name, base + ".IDX"
+  IndexBuildOptions options;
+};
+
+// The index of `gedcomFile`, whose name is `base` + ".GED": opens `base` + ".IDX", or builds it
+// at once when it cannot be opened. Always gives an index; when neither worked its file is not
+// open and LookupRecord tries the build again. `gedcomFile` must outlive the index.
+[[nodiscard]] std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile,
+                                                     std::string_view base,
+                                                     const IndexBuildOptions& options = {});
+
+// Searches the identifier `key` (cut to 23 characters, compared with letters a to z in upper
+// case). When found, sets the read position of the GEDCOM file to the record's level-0 line and
+// gives true; the caller checks that line, since the index may be stale. Builds the index first
+// when its file is not open. False when the key is not in the index or there is no index; the
+// GEDCOM file's position is then unchanged.
+[[nodiscard]] bool LookupRecord(RecordIndex& index, std::string_view key);
+
+// Closes the index file and deletes it, so that the next LookupRecord builds a fresh one.
+void DiscardIndex(RecordIndex& index);
+
+// Closes the index file (it stays on disk), frees the index, and sets *index to null.
+void CloseIndex(std::unique_ptr<RecordIndex>* index);
+
+// Builds a new index file from the GEDCOM file (the current one is closed first), puts it in
+// place under `name` and opens it for reading. True when the new index was built and opened;
+// when it could not be renamed into place (it is still used, but by this process only) the
+// result is true as well. On failure no temporary file is left behind and `file` is whatever
+// can be opened under `name` now (an index another process has just put in place, or nothing).
+bool BuildIndex(RecordIndex& index);
