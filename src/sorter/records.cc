@@ -1,6 +1,7 @@
 #include "sorter/records.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 #include <vector>
 
@@ -81,8 +82,10 @@ void WriteRecord(OutputSink& out, const RecordNode& record) {
   while (!pending.empty()) {
     const auto [node, depth] = pending.back();
     pending.pop_back();
-    out.WriteCard(depth);
-    out.WriteChar(' ');
+    char prefix[16];
+    char* end = std::to_chars(prefix, prefix + sizeof prefix - 1, depth).ptr;
+    *end++ = ' ';
+    out.Write(std::string_view(prefix, static_cast<std::size_t>(end - prefix)));
     out.WriteLine(node->text);
     // The record's own line has no siblings to write; below it, the next sibling comes after
     // the children.

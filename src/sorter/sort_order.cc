@@ -1,7 +1,5 @@
 #include "sorter/sort_order.h"
 
-#include <string_view>
-
 namespace {
 
 void ToUpperCase(std::string& text) {
@@ -10,36 +8,53 @@ void ToUpperCase(std::string& text) {
   }
 }
 
+// The first line directly below the record whose text contains "NAME", or null.
+const RecordNode* FindNameLine(const RecordNode& record) {
+  const RecordNode* line = record.children.get();
+  while (line != nullptr && line->text.find("NAME") == std::string::npos) line = line->next.get();
+  return line;
+}
+
 int Sign(int comparison) { return comparison < 0 ? -1 : (comparison > 0 ? 1 : 0); }
 
 }  // namespace
+
+void SplitSortName(std::string_view nameLine, std::string* surname, std::string* fullName) {
+  surname->clear();
+  fullName->clear();
+  const std::size_t tag = nameLine.find("NAME");
+  if (tag == std::string_view::npos) return;
+  std::string_view value = nameLine.substr(tag + 4);
+  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  fullName->assign(value);
+  const std::size_t first = value.find('/');
+  if (first == std::string_view::npos) return;
+  const std::size_t last = value.rfind('/');
+  const std::size_t end = last == first ? value.size() : last;
+  surname->assign(value.substr(first + 1, end - first - 1));
+}
 
 bool GetSortName(const RecordNode* record, std::string* surname, std::string* fullName) {
   surname->clear();
   fullName->clear();
   if (record == nullptr) return false;
-  const RecordNode* nameLine = record->children.get();
-  while (nameLine != nullptr && nameLine->text.find("NAME") == std::string::npos) {
-    nameLine = nameLine->next.get();
+  if (const RecordNode* nameLine = FindNameLine(*record)) {
+    SplitSortName(nameLine->text, surname, fullName);
   }
-  if (nameLine == nullptr) return true;
-
-  std::string_view value = nameLine->text;
-  value.remove_prefix(value.find("NAME") + 4);
-  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  fullName->assign(value);
-  const std::size_t first = value.find('/');
-  if (first == std::string_view::npos) return true;
-  const std::size_t last = value.rfind('/');
-  const std::size_t end = last == first ? value.size() : last;
-  surname->assign(value.substr(first + 1, end - first - 1));
   return true;
 }
 
 SortKey MakeSortKey(const RecordNode* record) {
+  if (record == nullptr) return SortKey{};
+  const RecordNode* nameLine = FindNameLine(*record);
+  return SortKeyFromNameLine(nameLine != nullptr ? std::string_view(nameLine->text) : "");
+}
+
+SortKey SortKeyFromNameLine(std::string_view nameLine) {
   SortKey key;
-  key.missing = !GetSortName(record, &key.surname, &key.fullName);
+  key.missing = false;
+  SplitSortName(nameLine, &key.surname, &key.fullName);
   ToUpperCase(key.surname);
   ToUpperCase(key.fullName);
   return key;

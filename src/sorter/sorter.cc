@@ -10,6 +10,7 @@
 #include "gedcom/buffered_file.h"
 #include "sorter/file_replace.h"
 #include "sorter/input_check.h"
+#include "sorter/normal_records.h"
 #include "sorter/read_check.h"
 #include "sorter/records.h"
 #include "sorter/sort_order.h"
@@ -84,48 +85,43 @@ class TempOutput {
   std::string name_;
 };
 
-// The records of a file the sorter wrote, read one at a time.
+// The records of a temporary file, read one at a time as text.
 class RecordSource {
  public:
   // Opens `name` and reads its first line. False (the failure said) when it cannot be opened.
   bool Open(SortRun& run, const std::string& name) {
     name_ = name;
-    file_ = OpenBufferedFile(name, true);
-    if (!IsBufferedFileOpen(file_.get())) {
-      Say(run.transcript, FailureText("Could not open " + name, errno));
-      return false;
-    }
-    StartRecords(*file_, &level_, &line_);
-    return true;
+    if (source_.Open(name)) return true;
+    Say(run.transcript, FailureText("Could not open " + name, errno));
+    return false;
   }
 
-  // The next record into `*record`, or `*atEnd`. False (the failure said) when the file could not
+  // The next record into `*text`, or `*atEnd`. False (the failure said) when the file could not
   // be read to its end.
-  bool Next(SortRun& run, RecordList* record, bool* atEnd) {
-    if (ReadTopRecord(*file_, record, &level_, &line_, atEnd)) return true;
+  bool Next(SortRun& run, std::string* text, bool* atEnd) {
+    if (source_.Next(text, atEnd)) return true;
     Say(run.transcript, "ERROR: Could not read " + name_);
     return false;
   }
 
-  void Close() { CloseBufferedFile(&file_); }
+  void Close() { source_.Close(); }
 
  private:
-  std::unique_ptr<BufferedFile> file_;
+  NormalRecordSource source_;
   std::string name_;
-  std::uint32_t level_ = NoLevel;
-  std::string line_;
 };
 
 // A record with its sort key, derived once.
 struct KeyedRecord {
   SortKey key;
-  RecordList record;
+  std::string text;
 };
 
-// The next record of `source` with its key; `*atEnd` at the end. False on a failure (said).
+// The next record of `source` with its key (the missing key at the end, `*atEnd`). False on a
+// failure (said).
 bool NextKeyed(SortRun& run, RecordSource& source, KeyedRecord* next, bool* atEnd) {
-  if (!source.Next(run, &next->record, atEnd)) return false;
-  next->key = MakeSortKey(next->record.get());
+  if (!source.Next(run, &next->text, atEnd)) return false;
+  next->key = *atEnd ? SortKey{} : MakeNormalSortKey(next->text);
   return true;
 }
 
@@ -195,14 +191,14 @@ bool WriteResult(SortRun& run, std::string_view fileName, const std::string& oth
   std::string outName;
   TempOutput head;
   if (!head.Create(run, &outName)) return false;
-  RecordList record;
+  std::string record;
   bool atEnd = false;
   if (!others.Next(run, &record, &atEnd)) return false;
-  if (record && RecordTextContains(*record, "HEAD")) {
-    WriteRecord(head.Sink(), *record);
+  if (!atEnd && NormalRecordLineContains(record, "HEAD")) {
+    head.Sink().Write(record);
     if (!others.Next(run, &record, &atEnd)) return false;
-    if (record && RecordTextContains(*record, "SUBN")) {
-      WriteRecord(head.Sink(), *record);
+    if (!atEnd && NormalRecordLineContains(record, "SUBN")) {
+      head.Sink().Write(record);
       if (!others.Next(run, &record, &atEnd)) return false;
     }
   }
@@ -218,8 +214,8 @@ bool WriteResult(SortRun& run, std::string_view fileName, const std::string& oth
 
   TempOutput rest;
   if (!rest.Append(run, outName)) return false;
-  while (record) {
-    WriteRecord(rest.Sink(), *record);
+  while (!atEnd) {
+    rest.Sink().Write(record);
     if (!others.Next(run, &record, &atEnd)) return false;
   }
   if (!rest.Close(run, true)) return false;
@@ -270,7 +266,7 @@ bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
   if (!source.Open(run, name)) return false;
   std::string nameA, nameB;
   const std::uint32_t half = count / 2;
-  RecordList record;
+  std::string record;
   bool atEnd = false;
   {
     TempOutput first;
@@ -278,7 +274,7 @@ bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
     for (std::uint32_t i = 0; i < half; ++i) {
       if (!source.Next(run, &record, &atEnd)) return false;
       if (atEnd) break;
-      WriteRecord(first.Sink(), *record);
+      first.Sink().Write(record);
     }
     if (!first.Close(run, false)) return false;
   }
@@ -289,7 +285,7 @@ bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
     for (;;) {
       if (!source.Next(run, &record, &atEnd)) return false;
       if (atEnd) break;
-      WriteRecord(second.Sink(), *record);
+      second.Sink().Write(record);
       ++countB;
     }
     if (!second.Close(run, false)) return false;
@@ -334,7 +330,7 @@ bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count) {
     });
     TempOutput sorted;
     if (!sorted.Create(run, &name)) return false;
-    for (const KeyedRecord& entry : table) WriteRecord(sorted.Sink(), *entry.record);
+    for (const KeyedRecord& entry : table) sorted.Sink().Write(entry.text);
     if (!sorted.Close(run, false)) return false;
   }
   Say(run.transcript, Counted(name, count));
@@ -354,11 +350,11 @@ bool MergeFiles(SortRun& run, const std::string& nameA, const std::string& nameB
   std::uint32_t countA = 0, countB = 0;
   while (!endA || !endB) {
     if (CompareSortKeys(a.key, b.key) <= 0) {
-      WriteRecord(out.Sink(), *a.record);
+      out.Sink().Write(a.text);
       ++countA;
       if (!NextKeyed(run, sourceA, &a, &endA)) return false;
     } else {
-      WriteRecord(out.Sink(), *b.record);
+      out.Sink().Write(b.text);
       ++countB;
       if (!NextKeyed(run, sourceB, &b, &endB)) return false;
     }

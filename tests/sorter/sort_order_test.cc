@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gedcom/buffered_file.h"
+#include "sorter/normal_records.h"
 #include "sorter/records.h"
 #include "sorter/sorter.h"
 #include "support/test_support.h"
@@ -133,6 +134,26 @@ std::string WriteAll(const std::vector<RecordList>& table) {
   OutputSink out(&text);
   for (const RecordList& record : table) WriteRecord(out, *record);
   return text;
+}
+
+TEST(MakeNormalSortKey, GivesTheKeyOfTheTreeFromTheWrittenRecord) {
+  std::vector<RecordList> records = RandomIndividuals(40, 3);
+  // A NAME deeper down or in the record's own line does not count.
+  records.push_back(MakeRecord("I NAME /Own/", {"SEX M"}));
+  records.back()->children->children = std::make_unique<RecordNode>("NAME Deep /Down/");
+  records.push_back(MakeRecord("I9", {"BIRT", "NAME Late /Last/"}));
+  records.front()->children->children = std::make_unique<RecordNode>("NAME Deep /Down/");
+  for (const RecordList& record : records) {
+    std::string text;
+    OutputSink out(&text);
+    WriteRecord(out, *record);
+    SCOPED_TRACE(text);
+    const SortKey expected = MakeSortKey(record.get());
+    const SortKey key = MakeNormalSortKey(text);
+    EXPECT_FALSE(key.missing);
+    EXPECT_EQ(key.surname, expected.surname);
+    EXPECT_EQ(key.fullName, expected.fullName);
+  }
 }
 
 TEST_F(InWorkingDirectory, SortInMemoryOrdersExactlyAsTheBubbleSort) {
