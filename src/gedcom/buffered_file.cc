@@ -3,10 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include "gedcom/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -58,14 +63,64 @@ constexpr std::uint32_t kReplacement = '?';
 bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::uint32_t Unit16(const unsigned char* p, bool bigEndian) {
-  return bigEndian ? (std::uint32_t{p[0]} << 8) | p[1] : (std::uint32_t{p[1]} << 8) | p[0];
+template <bool kBigEndian>
+std::uint32_t Unit16(const unsigned char* p) {
+  return kBigEndian ? (std::uint32_t{p[0]} << 8) | p[1] : (std::uint32_t{p[1]} << 8) | p[0];
 }
 
-std::uint32_t Unit32(const unsigned char* p, bool bigEndian) {
-  const std::uint32_t first = Unit16(p, bigEndian);
-  const std::uint32_t second = Unit16(p + 2, bigEndian);
-  return bigEndian ? (first << 16) | second : (second << 16) | first;
+template <bool kBigEndian>
+std::uint32_t Unit32(const unsigned char* p) {
+  const std::uint32_t first = Unit16<kBigEndian>(p);
+  const std::uint32_t second = Unit16<kBigEndian>(p + 2);
+  return kBigEndian ? (first << 16) | second : (second << 16) | first;
+}
+
+struct Conversion {
+  std::size_t count = 0;     // UTF-8 bytes written
+  std::size_t rawCount = 0;  // raw bytes converted
+};
+
+// Converts the UTF-16 (kUnitSize 2) or UTF-32 (4) units of raw[0, length) to UTF-8 in `out`, and
+// stores for each byte written the raw offset of its unit in `rawOffset` (and the raw length
+// behind the last). A high surrogate at the very end is left for the next block when
+// `moreFollows`; every unit that is no character (unpaired surrogates, 0, beyond U+10FFFF)
+// becomes "?". A unit cut off by the end is dropped.
+template <std::size_t kUnitSize, bool kBigEndian>
+Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreFollows, char* out,
+                        std::uint16_t* rawOffset) {
+  length -= length % kUnitSize;
+  std::size_t in = 0;
+  std::size_t written = 0;
+  while (in + kUnitSize <= length) {
+    const std::uint32_t unit =
+        kUnitSize == 2 ? Unit16<kBigEndian>(raw + in) : Unit32<kBigEndian>(raw + in);
+    if (unit - 1 < 0x7F) {  // ASCII other than 0: by far the most common unit
+      out[written] = static_cast<char>(unit);
+      rawOffset[written++] = static_cast<std::uint16_t>(in);
+      in += kUnitSize;
+      continue;
+    }
+    std::uint32_t codePoint = kReplacement;
+    std::size_t used = kUnitSize;
+    if (kUnitSize == 2 && IsHighSurrogate(unit)) {
+      if (in + 4 <= length) {
+        const std::uint32_t partner = Unit16<kBigEndian>(raw + in + 2);
+        if (IsLowSurrogate(partner)) {
+          codePoint = 0x10000 + ((unit & 0x3FF) << 10) + (partner & 0x3FF);
+          used = 4;
+        }
+      } else if (moreFollows) {
+        break;  // the partner lies in the next block, which will start with this unit
+      }
+    } else if (unit != 0 && unit <= 0x10FFFF && !IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
+      codePoint = unit;
+    }
+    const std::size_t bytes = EncodeUtf8(codePoint, out + written);
+    for (std::size_t k = 0; k < bytes; ++k) rawOffset[written++] = static_cast<std::uint16_t>(in);
+    in += used;
+  }
+  rawOffset[written] = static_cast<std::uint16_t>(in);
+  return {written, in};
 }
 
 }  // namespace
@@ -113,12 +168,34 @@ SysPos BufferedFile::BufferedFileSize() const {
 }
 
 std::size_t BufferedFile::ReadRaw(SysPos at, char* into) {
+  const bool sequential = at == nextLoad_;
+  const bool inWindow = at >= windowStart_ && at - windowStart_ < window_.size();
+  if (!inWindow || (!windowAtEnd_ && at - windowStart_ + CacheBlockSize > window_.size())) {
+    if (!sequential) {
+      const std::size_t got = ReadFromFile(at, into, CacheBlockSize);
+      nextLoad_ = at + got;
+      return got;
+    }
+    window_.resize(kReadAheadSize);
+    const std::size_t got = ReadFromFile(at, window_.data(), kReadAheadSize);
+    window_.resize(got);
+    windowStart_ = at;
+    windowAtEnd_ = got < kReadAheadSize;
+  }
+  const std::size_t from = at - windowStart_;
+  const std::size_t got = std::min(CacheBlockSize, window_.size() - from);
+  std::memcpy(into, window_.data() + from, got);
+  nextLoad_ = at + got;
+  return got;
+}
+
+std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count) {
+  ++counters_.fileReads;
   std::size_t total = 0;
-  while (total < CacheBlockSize) {
+  while (total < count) {
     const ssize_t got =
-        pread(handle_.Get(), into + total, CacheBlockSize - total, static_cast<off_t>(at + total));
+        pread(handle_.Get(), into + total, count - total, static_cast<off_t>(at + total));
     if (got < 0 && errno == EINTR) continue;
-    // A read error ends the data like the end of the file.
     if (got <= 0) break;
     total += static_cast<std::size_t>(got);
   }
@@ -135,46 +212,63 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
     ConvertToUtf8(block, reinterpret_cast<const unsigned char*>(raw), rawLength, moreFollows);
   }
   block.data[block.count] = 0;
+  MarkLineFeeds(block);
+}
+
+void BufferedFile::MarkLineFeeds(CacheBlock& block) {
+  const char* data = block.data.data();
+  const std::size_t count = block.count;
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  for (; at + 64 <= count; at += 64) {
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < 4; ++part) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
+      const auto mask =
+          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+      bits |= std::uint64_t{mask} << (16 * part);
+    }
+    block.lineFeeds[at / 64] = bits;
+  }
+#endif
+  for (; at < count; at += 64) {
+    std::uint64_t bits = 0;
+    const std::size_t end = std::min(count, at + 64);
+    for (std::size_t i = at; i < end; ++i) {
+      bits |= std::uint64_t{data[i] == '\n'} << (i - at);
+    }
+    block.lineFeeds[at / 64] = bits;
+  }
+}
+
+std::size_t BufferedFile::NextLineFeed(const CacheBlock& block, std::size_t from) {
+  if (from >= block.count) return block.count;
+  const std::size_t lastWord = (block.count - 1) / 64;
+  std::size_t word = from / 64;
+  std::uint64_t bits = block.lineFeeds[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word > lastWord) return block.count;
+    bits = block.lineFeeds[word];
+  }
+  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
                                  bool moreFollows) const {
-  const std::size_t unitSize = encoding_ == StreamEncoding::Utf16 ? 2 : 4;
-  rawLength -= rawLength % unitSize;  // a unit cut off by the end of the file is dropped
-  std::size_t in = 0;
-  std::size_t out = 0;
-  while (in + unitSize <= rawLength) {
-    std::uint32_t codePoint = kReplacement;
-    std::size_t used = unitSize;
-    if (encoding_ == StreamEncoding::Utf16) {
-      const std::uint32_t unit = Unit16(raw + in, bigEndian_);
-      if (IsHighSurrogate(unit)) {
-        if (in + 4 <= rawLength) {
-          const std::uint32_t partner = Unit16(raw + in + 2, bigEndian_);
-          if (IsLowSurrogate(partner)) {
-            codePoint = 0x10000 + ((unit & 0x3FF) << 10) + (partner & 0x3FF);
-            used = 4;
-          }
-        } else if (moreFollows) {
-          break;  // the partner lies in the next block, which will start with this unit
-        }
-      } else if (!IsLowSurrogate(unit)) {
-        codePoint = unit;
-      }
-    } else {
-      const std::uint32_t unit = Unit32(raw + in, bigEndian_);
-      if (unit <= 0x10FFFF && !IsHighSurrogate(unit) && !IsLowSurrogate(unit)) codePoint = unit;
-    }
-    if (codePoint == 0) codePoint = kReplacement;
-    const std::size_t length = EncodeUtf8(codePoint, block.data.data() + out);
-    std::fill_n(block.rawOffset.begin() + static_cast<std::ptrdiff_t>(out), length,
-                static_cast<std::uint16_t>(in));
-    out += length;
-    in += used;
+  char* out = block.data.data();
+  std::uint16_t* offsets = block.rawOffset.data();
+  Conversion done;
+  if (encoding_ == StreamEncoding::Utf16) {
+    done = bigEndian_ ? ConvertUnits<2, true>(raw, rawLength, moreFollows, out, offsets)
+                      : ConvertUnits<2, false>(raw, rawLength, moreFollows, out, offsets);
+  } else {
+    done = bigEndian_ ? ConvertUnits<4, true>(raw, rawLength, moreFollows, out, offsets)
+                      : ConvertUnits<4, false>(raw, rawLength, moreFollows, out, offsets);
   }
-  block.count = static_cast<std::uint32_t>(out);
-  block.rawCount = static_cast<std::uint32_t>(in);
-  block.rawOffset[out] = static_cast<std::uint16_t>(in);
+  block.count = static_cast<std::uint32_t>(done.count);
+  block.rawCount = static_cast<std::uint32_t>(done.rawCount);
 }
 
 void BufferedFile::SetPosition(SysPos position) {
@@ -237,6 +331,33 @@ void BufferedFile::Transpose() {
 }
 
 void BufferedFile::ReadLine(std::string* line, std::size_t capacity) {
+  const std::string_view view = ReadLineView(line, capacity);
+  if (view.data() != line->data()) line->assign(view);
+}
+
+std::string_view BufferedFile::ReadLineView(std::string* scratch, std::size_t capacity) {
+  if (currentSlot_ != 0) {
+    // The common case: the rest of the line and its line feed lie in the current block.
+    const CacheBlock& block = *slots_[currentSlot_ - 1];
+    const char* begin = block.data.data() + offset_;
+    const std::size_t lineFeed = NextLineFeed(block, offset_);
+    if (lineFeed < block.count) {
+      std::size_t piece = lineFeed - offset_;
+      std::size_t skip = 1;
+      if (piece > 0 && begin[piece - 1] == '\r') {
+        --piece;
+        ++skip;
+      }
+      Advance(block, piece + skip);
+      Transpose();
+      return CutToCapacity(std::string_view(begin, piece), capacity);
+    }
+  }
+  ReadLineAcrossBlocks(scratch, capacity);
+  return *scratch;
+}
+
+void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity) {
   line->clear();
   bool readSomething = false;
   // The previous piece ended in a CR that was copied: it belongs to the line end when the next
@@ -251,7 +372,8 @@ void BufferedFile::ReadLine(std::string* line, std::size_t capacity) {
     const CacheBlock& block = *slots_[currentSlot_ - 1];
     const char* begin = block.data.data() + offset_;
     const std::size_t available = block.count - offset_;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', available));
+    const std::size_t found = NextLineFeed(block, offset_);
+    const char* lineFeed = found < block.count ? begin + found - offset_ : nullptr;
     std::size_t piece =
         lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - begin) : available;
     std::size_t skip = lineFeed != nullptr ? 1 : 0;

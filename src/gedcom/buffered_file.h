@@ -31,9 +31,15 @@ enum class StreamEncoding { Bytes, Utf16, Utf32 };
 
 // How often the cache served a jump or a block change, and how often it read from the file.
 struct CacheCounters {
-  std::uint64_t hits = 0;   // a position was found in a cached block
-  std::uint64_t loads = 0;  // a block was read from the file (every miss, and the first block)
+  std::uint64_t hits = 0;       // a position was found in a cached block
+  std::uint64_t loads = 0;      // a block was loaded (every miss, and the first block)
+  std::uint64_t fileReads = 0;  // reads from the file system (a read-ahead serves several loads)
 };
+
+// Sequential block loads are served from one larger read ahead of them, so that reading a file
+// from start to end costs one system call per this many bytes instead of one per block. A load
+// that does not continue the previous one reads just its block.
+inline constexpr std::size_t kReadAheadSize = 64 * 1024;
 
 class BufferedFile {
  public:
@@ -66,6 +72,12 @@ class BufferedFile {
   // every further call until the position is set back.
   void ReadLine(std::string* line, std::size_t capacity = kLineCapacity);
 
+  // ReadLine without copying where it can be avoided: the line (as ReadLine would deliver it) as a
+  // view into the cache when it lies within one block, else assembled in `scratch`. The view is
+  // valid until the next read, SetPosition or close of this file, and while `scratch` is not
+  // changed.
+  std::string_view ReadLineView(std::string* scratch, std::size_t capacity = kLineCapacity);
+
   [[nodiscard]] StreamEncoding Encoding() const { return encoding_; }
   [[nodiscard]] bool BigEndian() const { return bigEndian_; }
   // Length of the byte-order mark found at open: 0, 2, 3 or 4.
@@ -83,6 +95,9 @@ class BufferedFile {
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
     std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
     std::array<char, kBlockDataCapacity + 1> data{};
+    // Bit i is set when data[i] is a line feed (i < count): built once per load, so that finding
+    // the end of each short line is a bit scan instead of a byte search.
+    std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineFeeds{};
     // Converted blocks only: rawOffset[i] is the offset from `start` of the raw unit that the
     // data byte i came from; rawOffset[count] = rawCount.
     std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset{};
@@ -92,12 +107,21 @@ class BufferedFile {
   void Open(std::string_view name, bool detectEncoding);
   void LocateBlock();
   void LoadBlock();
-  // Reads up to CacheBlockSize raw bytes at `at`; gives the number read (0 at the end or on error).
+  // Reads up to CacheBlockSize raw bytes at `at`, through the read-ahead window when the load
+  // continues the previous one; gives the number read (0 at the end or on error).
   std::size_t ReadRaw(SysPos at, char* into);
+  // Reads up to `count` bytes at `at` from the file; a read error ends the data like the end.
+  std::size_t ReadFromFile(SysPos at, char* into, std::size_t count);
   // Fills `block` from raw bytes; `moreFollows` tells whether the file may go on behind them.
   void FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength, bool moreFollows);
   void ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
                      bool moreFollows) const;
+  // The general line reader behind ReadLineView: lines across blocks, and the end of the file.
+  void ReadLineAcrossBlocks(std::string* line, std::size_t capacity);
+  // Sets the line-feed bits of a block that was just filled.
+  static void MarkLineFeeds(CacheBlock& block);
+  // The index of the first line feed at or after `from` in the block, or block.count.
+  static std::size_t NextLineFeed(const CacheBlock& block, std::size_t from);
   // Moves `offset_` forward by n bytes of the current block and keeps `position_` in step.
   void Advance(const CacheBlock& block, std::size_t n);
   // The block of the current slot moves one slot towards the front.
@@ -112,6 +136,13 @@ class BufferedFile {
   bool bigEndian_ = false;
   std::array<std::unique_ptr<CacheBlock>, CacheBlockCount> slots_;
   std::array<char, CacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
+  // The read-ahead window: bytes [windowStart_, windowStart_ + window_.size()) of the file, or
+  // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
+  // would start: the end of the previous one.
+  std::string window_;
+  SysPos windowStart_ = 0;
+  bool windowAtEnd_ = false;
+  SysPos nextLoad_ = ~SysPos{0};
   CacheCounters counters_;
 };
 

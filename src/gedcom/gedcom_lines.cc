@@ -21,27 +21,48 @@ std::string_view TagCharacters(std::string_view tag) {
   return tag.substr(0, std::min(tag.find('\0'), tag.size()));
 }
 
-}  // namespace
-
-std::uint32_t ParseLevel(std::string* line) {
-  std::size_t at = SkipSpaces(*line, 0);
+// The level at the front of `text` (see ParseLevel); `consumed` is the length of the level
+// number and the spaces around it.
+inline std::uint32_t ParseLevelPrefix(std::string_view text, std::size_t* consumed) {
+  // Nearly every line starts with one digit and one blank.
+  if (text.size() > 2 && IsDigit(text[0]) && text[1] == ' ' && text[2] != ' ') {
+    *consumed = 2;
+    return static_cast<std::uint32_t>(text[0] - '0');
+  }
+  std::size_t at = SkipSpaces(text, 0);
   std::uint32_t level = NoLevel;
-  if (at < line->size() && IsDigit((*line)[at])) {
+  if (at < text.size() && IsDigit(text[at])) {
     std::uint64_t value = 0;
-    for (; at < line->size() && IsDigit((*line)[at]); ++at) {
-      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>((*line)[at] - '0'),
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[at] - '0'),
                                       kMaxLevel);
     }
     level = static_cast<std::uint32_t>(value);
-    at = SkipSpaces(*line, at);
+    at = SkipSpaces(text, at);
   }
-  line->erase(0, at);
+  *consumed = at;
+  return level;
+}
+
+}  // namespace
+
+std::uint32_t ParseLevel(std::string* line) {
+  std::size_t consumed = 0;
+  const std::uint32_t level = ParseLevelPrefix(*line, &consumed);
+  line->erase(0, consumed);
   return level;
 }
 
 std::uint32_t ReadGedcomLine(BufferedFile& file, std::string* line) {
-  file.ReadLine(line, kLineCapacity);
-  return ParseLevel(line);
+  const std::string_view text = file.ReadLineView(line, kLineCapacity);
+  std::size_t consumed = 0;
+  const std::uint32_t level = ParseLevelPrefix(text, &consumed);
+  if (text.data() == line->data()) {
+    line->erase(0, consumed);
+  } else {
+    line->assign(text.substr(consumed));
+  }
+  return level;
 }
 
 std::uint32_t ReadConvertedLine(BufferedFile& file, std::string* line, bool ansel) {

@@ -22,6 +22,11 @@ enum class LineVerdict { kNext, kStop };
 // visitor ended the pass.
 LineVerdict LookAtLine(std::string_view line, SysPos position, const IndexEntryVisitor& visit,
                        bool* stopped) {
+  // Nearly every line is a one-digit level above 0, one blank and text: passed over at once.
+  if (line.size() > 2 && line[0] >= '1' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ' &&
+      line[2] != EndOfFileMark) {
+    return LineVerdict::kNext;
+  }
   std::size_t at = 0;
   while (at < line.size() && line[at] == ' ') ++at;
   const std::size_t digits = at;

@@ -12,6 +12,26 @@ namespace {
 // Entries per read or write buffer: close to 64 KiB.
 constexpr std::size_t kBufferEntries = 65536 / kIndexEntrySize;
 
+// See IndexFileSorter::SortItem.
+using SortItem = std::array<std::uint64_t, 4>;
+
+SortItem ToSortItem(const IndexEntry& entry) {
+  SortItem item{0, 0, 0, entry.position};
+  for (std::size_t i = 0; i < kIndexKeySize; ++i) {
+    item[i / 8] |= std::uint64_t{static_cast<unsigned char>(entry.key[i])} << (56 - 8 * (i % 8));
+  }
+  return item;
+}
+
+IndexEntry ToEntry(const SortItem& item) {
+  IndexEntry entry;
+  entry.position = item[3];
+  for (std::size_t i = 0; i < kIndexKeySize; ++i) {
+    entry.key[i] = static_cast<char>((item[i / 8] >> (56 - 8 * (i % 8))) & 0xFF);
+  }
+  return entry;
+}
+
 // Collects encoded entries and writes them in large pieces at the end of a file.
 class EntryWriter {
  public:
@@ -19,11 +39,11 @@ class EntryWriter {
     buffer_.reserve(kBufferEntries * kIndexEntrySize);
   }
 
-  void Put(const IndexEntry& entry) {
+  void Put(const SortItem& item) {
     if (buffer_.size() == kBufferEntries * kIndexEntrySize) Flush();
     const std::size_t at = buffer_.size();
     buffer_.resize(at + kIndexEntrySize);
-    EncodeIndexEntry(entry, std::span<char, kIndexEntrySize>(buffer_.data() + at, kIndexEntrySize));
+    EncodeIndexEntry(ToEntry(item), std::span<char, kIndexEntrySize>(buffer_.data() + at, kIndexEntrySize));
   }
 
   // Writes what is buffered; false when this or an earlier write failed.
@@ -63,13 +83,13 @@ class RunReader {
       at_ = 0;
       length_ = buffer_.size();
     }
-    current_ = DecodeIndexEntry(
-        std::span<const char, kIndexEntrySize>(buffer_.data() + at_, kIndexEntrySize));
+    current_ = ToSortItem(DecodeIndexEntry(
+        std::span<const char, kIndexEntrySize>(buffer_.data() + at_, kIndexEntrySize)));
     at_ += kIndexEntrySize;
     return true;
   }
 
-  [[nodiscard]] const IndexEntry& Current() const { return current_; }
+  [[nodiscard]] const SortItem& Current() const { return current_; }
 
  private:
   bool ReadFully(char* into, std::size_t count) const {
@@ -90,7 +110,7 @@ class RunReader {
   std::vector<char> buffer_;
   std::size_t at_ = 0;
   std::size_t length_ = 0;
-  IndexEntry current_;
+  SortItem current_{};
 };
 
 }  // namespace
@@ -140,7 +160,7 @@ bool IndexFileSorter::Start() {
 
 bool IndexFileSorter::Add(const IndexEntry& entry) {
   if (failed_) return false;
-  memory_.push_back(entry);
+  memory_.push_back(ToSortItem(entry));
   ++total_;
   if (memory_.size() == limits_.runEntries && !SpillRun()) failed_ = true;
   return !failed_;
@@ -156,11 +176,11 @@ bool IndexFileSorter::SpillRun() {
     runFile_ = CreateTemp(&runFileName_);
     if (runFile_ == NoHandle) return false;
   }
-  std::sort(memory_.begin(), memory_.end(), IndexEntryLess);
+  std::sort(memory_.begin(), memory_.end());
   const SysPos offset =
       runs_.empty() ? 0 : runs_.back().offset + runs_.back().count * kIndexEntrySize;
   EntryWriter writer(runFile_);
-  for (const IndexEntry& entry : memory_) writer.Put(entry);
+  for (const SortItem& item : memory_) writer.Put(item);
   if (!writer.Flush()) return false;
   runs_.push_back(Run{offset, memory_.size()});
   ++runsWritten_;
@@ -175,7 +195,7 @@ bool IndexFileSorter::MergeRuns(FileHandle from, std::size_t first, std::size_t 
     readers.emplace_back(from, runs_[i].offset, runs_[i].count);
   }
   const auto after = [&readers](std::size_t a, std::size_t b) {
-    return IndexEntryLess(readers[b].Current(), readers[a].Current());
+    return readers[b].Current() < readers[a].Current();
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> heads(after);
   bool failed = false;
@@ -224,9 +244,9 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
 
   if (!Start()) return false;
   if (runs_.empty()) {
-    std::sort(memory_.begin(), memory_.end(), IndexEntryLess);
+    std::sort(memory_.begin(), memory_.end());
     EntryWriter writer(output_.Get());
-    for (const IndexEntry& entry : memory_) writer.Put(entry);
+    for (const SortItem& item : memory_) writer.Put(item);
     if (!writer.Flush()) return false;
   } else if (!MergeRuns(runFile_, 0, runs_.size(), output_.Get())) {
     return false;

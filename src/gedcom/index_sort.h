@@ -7,6 +7,7 @@
 // the number of entries. Every temporary file lies beside the index and is removed on every path.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,7 +70,11 @@ class IndexFileSorter {
 
   std::string prefix_;
   IndexSortLimits limits_;
-  std::vector<IndexEntry> memory_;
+  // An entry as the sort compares it: the key's 23 bytes and a 0 byte as three big-endian words,
+  // then the position; the arrays' own order is IndexEntryLess, compared a word at a time.
+  using SortItem = std::array<std::uint64_t, 4>;
+
+  std::vector<SortItem> memory_;
   std::vector<Run> runs_;
   ScopedFile output_;
   std::string outputName_;

@@ -1,0 +1,40 @@
+// The synthetic GEDCOM generator: a realistic, deterministic family tree of any size, in UTF-8,
+// ANSEL or UTF-16, for tests and benchmarks that need large or multi-block inputs.
+//
+// The same options and seed always give the same bytes. Individuals live in families over many
+// generations, with dates consistent with their parents' and children's, and appear in the file
+// in random order (not sorted by surname).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/output_sink.h"
+
+enum class GedgenCharset { kUtf8, kAnsel, kUtf16Le, kUtf16Be };
+
+struct GedgenOptions {
+  std::uint64_t individuals = 0;
+  std::uint64_t seed = 1;
+  GedgenCharset charset = GedgenCharset::kUtf8;
+  // When not empty, some pointers lead into this second database ("@NAME:F12@").
+  std::string otherDatabase;
+  bool crlf = false;       // CR LF line ends instead of LF
+  std::string outputFile;  // empty: standard output
+};
+
+// Reads the command line `gedgen N [--seed S] [--charset utf8|ansel|utf16le|utf16be]
+// [--other-db NAME] [--crlf] [-o FILE]` (without the program name). nullopt when it is not valid.
+[[nodiscard]] std::optional<GedgenOptions> ParseGedgenArguments(
+    std::span<const std::string_view> arguments);
+
+// The usage text of the command line.
+[[nodiscard]] std::string_view GedgenUsage();
+
+// Writes the whole file to `out`: HEAD with the CHAR line of the character set (and a byte-order
+// mark for UTF-16), the submitter, the individuals, the families, the shared notes and TRLR.
+// Write failures are remembered by `out`; the caller checks Finish().
+void WriteSyntheticGedcom(const GedgenOptions& options, OutputSink& out);
