@@ -1,24 +1,22 @@
 // Ordwin databasename: sorts the individuals of a GEDCOM file alphabetically, in place.
+#include <array>
 #include <csignal>
+#include <string_view>
 
 #include "foundation/output_sink.h"
 #include "sorter/program_args.h"
 #include "sorter/sorter.h"
-#include "sorter/transcript.h"
 
 int main(int argc, char** argv) {
   // A file-size limit must show as a failed write, which the sorter reports and cleans up after,
   // not end the program half way.
   std::signal(SIGXFSZ, SIG_IGN);
+  static constexpr std::array<std::string_view, 5> kUsage = {
+      "", "Usage: Ordwin databasename", "",
+      "This will sort the individuals in a GEDCOM file databasename.ged",
+      "into alphabetical order."};
   OutputSink out(kStandardOutputHandle);
-  const std::string arg = GetProgramArgument(argc, argv);
-  if (arg.empty()) {
-    Say(out, "");
-    Say(out, "Usage: Ordwin databasename");
-    Say(out, "");
-    Say(out, "This will sort the individuals in a GEDCOM file databasename.ged");
-    Say(out, "into alphabetical order.");
-    return 1;
-  }
-  return SortDatabase(CompleteFileName(arg), out) == SortOutcome::kSorted ? 0 : 1;
+  const auto fileName = FileNameOrUsage(argc, argv, kUsage, out);
+  if (!fileName) return 1;
+  return SortDatabase(*fileName, out) == SortOutcome::kSorted ? 0 : 1;
 }

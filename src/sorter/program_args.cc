@@ -1,6 +1,7 @@
 #include "sorter/program_args.h"
 
 #include "foundation/bounded_text.h"
+#include "sorter/transcript.h"
 
 std::string GetProgramArgument(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return {};
@@ -17,4 +18,13 @@ std::string CompleteFileName(std::string_view argument) {
     AppendWithinCapacity(name, ".GED", kLineCapacity);
   }
   return name;
+}
+
+std::optional<std::string> FileNameOrUsage(int argc, const char* const* argv,
+                                           std::span<const std::string_view> usage,
+                                           OutputSink& out) {
+  const std::string arg = GetProgramArgument(argc, argv);
+  if (!arg.empty()) return CompleteFileName(arg);
+  for (const std::string_view line : usage) Say(out, line);
+  return std::nullopt;
 }
