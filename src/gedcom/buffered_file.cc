@@ -144,7 +144,8 @@ void CloseBufferedFile(std::unique_ptr<BufferedFile>* file) { file->reset(); }
 void BufferedFile::Open(std::string_view name, bool detectEncoding) {
   handle_.Reset(OpenFile(name, false));
   if (!handle_.IsOpen()) return;
-  const std::size_t got = ReadRaw(0, raw_.data());
+  const std::size_t got = ReadFromFile(0, raw_.data(), CacheBlockSize);
+  nextLoad_ = got;
   ++counters_.loads;
   if (got == 0) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw_.data());
@@ -167,26 +168,33 @@ SysPos BufferedFile::BufferedFileSize() const {
   return handle_.IsOpen() ? GetFileSize(handle_.Get()) : 0;
 }
 
-std::size_t BufferedFile::ReadRaw(SysPos at, char* into) {
-  const bool sequential = at == nextLoad_;
-  const bool inWindow = at >= windowStart_ && at - windowStart_ < window_.size();
-  if (!inWindow || (!windowAtEnd_ && at - windowStart_ + CacheBlockSize > window_.size())) {
-    if (!sequential) {
-      const std::size_t got = ReadFromFile(at, into, CacheBlockSize);
-      nextLoad_ = at + got;
-      return got;
+const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
+  const bool inWindow = at >= windowStart_ && at - windowStart_ < windowCount_;
+  const bool blockInWindow =
+      inWindow && (windowAtEnd_ || at - windowStart_ + CacheBlockSize <= windowCount_);
+  if (!blockInWindow) {
+    if (at != nextLoad_) {
+      // A jump: just the block, which keeps lookups cheap.
+      *got = ReadFromFile(at, fallback, CacheBlockSize);
+      nextLoad_ = at + *got;
+      return fallback;
     }
-    window_.resize(kReadAheadSize);
-    const std::size_t got = ReadFromFile(at, window_.data(), kReadAheadSize);
-    window_.resize(got);
-    windowStart_ = at;
-    windowAtEnd_ = got < kReadAheadSize;
+    RefillWindow(at);
   }
   const std::size_t from = at - windowStart_;
-  const std::size_t got = std::min(CacheBlockSize, window_.size() - from);
-  std::memcpy(into, window_.data() + from, got);
-  nextLoad_ = at + got;
-  return got;
+  *got = std::min(CacheBlockSize, windowCount_ - from);
+  nextLoad_ = at + *got;
+  return window_.get() + from;
+}
+
+void BufferedFile::RefillWindow(SysPos at) {
+  for (auto& slot : slots_) {
+    if (slot->count > 0 && slot->bytes != slot->data.data()) slot->count = 0;
+  }
+  if (!window_) window_ = std::make_unique<char[]>(kReadAheadSize);
+  windowCount_ = ReadFromFile(at, window_.get(), kReadAheadSize);
+  windowStart_ = at;
+  windowAtEnd_ = windowCount_ < kReadAheadSize;
 }
 
 std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count) {
@@ -205,18 +213,24 @@ std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count)
 void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength,
                              bool moreFollows) {
   if (encoding_ == StreamEncoding::Bytes) {
-    if (raw != block.data.data()) std::memmove(block.data.data(), raw, rawLength);
+    const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + kReadAheadSize;
+    if (inWindow) {
+      block.bytes = raw;
+    } else {
+      if (raw != block.data.data()) std::memmove(block.data.data(), raw, rawLength);
+      block.bytes = block.data.data();
+    }
     block.count = static_cast<std::uint32_t>(rawLength);
     block.rawCount = block.count;
   } else {
     ConvertToUtf8(block, reinterpret_cast<const unsigned char*>(raw), rawLength, moreFollows);
+    block.bytes = block.data.data();
   }
-  block.data[block.count] = 0;
   MarkLineFeeds(block);
 }
 
 void BufferedFile::MarkLineFeeds(CacheBlock& block) {
-  const char* data = block.data.data();
+  const char* data = block.bytes;
   const std::size_t count = block.count;
   std::size_t at = 0;
 #if defined(__SSE2__)
@@ -241,18 +255,6 @@ void BufferedFile::MarkLineFeeds(CacheBlock& block) {
     }
     block.lineFeeds[at / 64] = bits;
   }
-}
-
-std::size_t BufferedFile::NextLineFeed(const CacheBlock& block, std::size_t from) {
-  if (from >= block.count) return block.count;
-  const std::size_t lastWord = (block.count - 1) / 64;
-  std::size_t word = from / 64;
-  std::uint64_t bits = block.lineFeeds[word] & (~std::uint64_t{0} << (from % 64));
-  while (bits == 0) {
-    if (++word > lastWord) return block.count;
-    bits = block.lineFeeds[word];
-  }
-  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
 
 void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
@@ -310,24 +312,14 @@ void BufferedFile::LoadBlock() {
   }
   CacheBlock& block = *slots_[slot - 1];
   block.start = position_;
-  char* into = encoding_ == StreamEncoding::Bytes ? block.data.data() : raw_.data();
-  const std::size_t got = ReadRaw(position_, into);
+  block.count = 0;
+  char* fallback = encoding_ == StreamEncoding::Bytes ? block.data.data() : raw_.data();
+  std::size_t got = 0;
+  const char* raw = ReadRaw(position_, fallback, &got);
   ++counters_.loads;
-  FillBlock(block, into, got, got == CacheBlockSize);
+  FillBlock(block, raw, got, got == CacheBlockSize);
   offset_ = 0;
   if (block.count > 0) currentSlot_ = slot;
-}
-
-void BufferedFile::Advance(const CacheBlock& block, std::size_t n) {
-  offset_ += n;
-  position_ =
-      block.start + (encoding_ == StreamEncoding::Bytes ? offset_ : block.rawOffset[offset_]);
-}
-
-void BufferedFile::Transpose() {
-  if (currentSlot_ <= 1) return;
-  std::swap(slots_[currentSlot_ - 1], slots_[currentSlot_ - 2]);
-  --currentSlot_;
 }
 
 void BufferedFile::ReadLine(std::string* line, std::size_t capacity) {
@@ -335,24 +327,7 @@ void BufferedFile::ReadLine(std::string* line, std::size_t capacity) {
   if (view.data() != line->data()) line->assign(view);
 }
 
-std::string_view BufferedFile::ReadLineView(std::string* scratch, std::size_t capacity) {
-  if (currentSlot_ != 0) {
-    // The common case: the rest of the line and its line feed lie in the current block.
-    const CacheBlock& block = *slots_[currentSlot_ - 1];
-    const char* begin = block.data.data() + offset_;
-    const std::size_t lineFeed = NextLineFeed(block, offset_);
-    if (lineFeed < block.count) {
-      std::size_t piece = lineFeed - offset_;
-      std::size_t skip = 1;
-      if (piece > 0 && begin[piece - 1] == '\r') {
-        --piece;
-        ++skip;
-      }
-      Advance(block, piece + skip);
-      Transpose();
-      return CutToCapacity(std::string_view(begin, piece), capacity);
-    }
-  }
+std::string_view BufferedFile::ReadLineSlowly(std::string* scratch, std::size_t capacity) {
   ReadLineAcrossBlocks(scratch, capacity);
   return *scratch;
 }
@@ -370,7 +345,7 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
       return;
     }
     const CacheBlock& block = *slots_[currentSlot_ - 1];
-    const char* begin = block.data.data() + offset_;
+    const char* begin = block.bytes + offset_;
     const std::size_t available = block.count - offset_;
     const std::size_t found = NextLineFeed(block, offset_);
     const char* lineFeed = found < block.count ? begin + found - offset_ : nullptr;
@@ -407,7 +382,7 @@ std::size_t BufferedFile::ReadBytes(std::span<char> buffer, std::size_t requeste
     if (currentSlot_ == 0) break;
     const CacheBlock& block = *slots_[currentSlot_ - 1];
     const std::size_t take = std::min(requested - delivered, block.count - offset_);
-    std::memcpy(buffer.data() + delivered, block.data.data() + offset_, take);
+    std::memcpy(buffer.data() + delivered, block.bytes + offset_, take);
     delivered += take;
     Advance(block, take);
     if (offset_ == block.count) currentSlot_ = 0;

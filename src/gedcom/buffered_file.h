@@ -9,12 +9,14 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "foundation/bounded_text.h"
 #include "foundation/file_ops.h"
@@ -94,7 +96,10 @@ class BufferedFile {
     SysPos start = 0;            // raw file position of the block's first byte
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
     std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
-    std::array<char, kBlockDataCapacity + 1> data{};
+    // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window, the
+    // window itself (such blocks are emptied when the window is refilled).
+    const char* bytes = nullptr;
+    std::array<char, kBlockDataCapacity> data{};
     // Bit i is set when data[i] is a line feed (i < count): built once per load, so that finding
     // the end of each short line is a bit scan instead of a byte search.
     std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineFeeds{};
@@ -107,12 +112,16 @@ class BufferedFile {
   void Open(std::string_view name, bool detectEncoding);
   void LocateBlock();
   void LoadBlock();
-  // Reads up to CacheBlockSize raw bytes at `at`, through the read-ahead window when the load
-  // continues the previous one; gives the number read (0 at the end or on error).
-  std::size_t ReadRaw(SysPos at, char* into);
+  // Up to CacheBlockSize raw bytes at `at`, with their number in `got` (0 at the end or on
+  // error): from the read-ahead window when it holds them or when the load continues the
+  // previous one, else read into `fallback`.
+  const char* ReadRaw(SysPos at, char* fallback, std::size_t* got);
+  // Refills the read-ahead window at `at`; empties the blocks that point into it.
+  void RefillWindow(SysPos at);
   // Reads up to `count` bytes at `at` from the file; a read error ends the data like the end.
   std::size_t ReadFromFile(SysPos at, char* into, std::size_t count);
   // Fills `block` from raw bytes; `moreFollows` tells whether the file may go on behind them.
+  // Plain bytes that lie in the window are used in place, others are copied into the block.
   void FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength, bool moreFollows);
   void ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
                      bool moreFollows) const;
@@ -124,6 +133,8 @@ class BufferedFile {
   static std::size_t NextLineFeed(const CacheBlock& block, std::size_t from);
   // Moves `offset_` forward by n bytes of the current block and keeps `position_` in step.
   void Advance(const CacheBlock& block, std::size_t n);
+  // ReadLineView for the lines that do not end in the current block.
+  std::string_view ReadLineSlowly(std::string* scratch, std::size_t capacity);
   // The block of the current slot moves one slot towards the front.
   void Transpose();
 
@@ -136,10 +147,11 @@ class BufferedFile {
   bool bigEndian_ = false;
   std::array<std::unique_ptr<CacheBlock>, CacheBlockCount> slots_;
   std::array<char, CacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
-  // The read-ahead window: bytes [windowStart_, windowStart_ + window_.size()) of the file, or
+  // The read-ahead window: bytes [windowStart_, windowStart_ + windowCount_) of the file, or
   // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
   // would start: the end of the previous one.
-  std::string window_;
+  std::unique_ptr<char[]> window_;
+  std::size_t windowCount_ = 0;
   SysPos windowStart_ = 0;
   bool windowAtEnd_ = false;
   SysPos nextLoad_ = ~SysPos{0};
@@ -158,3 +170,48 @@ class BufferedFile {
 
 // Closes the file and frees it; `*file` becomes null. Does nothing when it already is.
 void CloseBufferedFile(std::unique_ptr<BufferedFile>* file);
+
+// The line reader runs once per line of every file, so its common path is inline.
+
+inline std::size_t BufferedFile::NextLineFeed(const CacheBlock& block, std::size_t from) {
+  if (from >= block.count) return block.count;
+  const std::size_t lastWord = (block.count - 1) / 64;
+  std::size_t word = from / 64;
+  std::uint64_t bits = block.lineFeeds[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) {
+    if (++word > lastWord) return block.count;
+    bits = block.lineFeeds[word];
+  }
+  return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+}
+
+inline void BufferedFile::Advance(const CacheBlock& block, std::size_t n) {
+  offset_ += n;
+  position_ =
+      block.start + (encoding_ == StreamEncoding::Bytes ? offset_ : block.rawOffset[offset_]);
+}
+
+inline void BufferedFile::Transpose() {
+  if (currentSlot_ <= 1) return;
+  std::swap(slots_[currentSlot_ - 1], slots_[currentSlot_ - 2]);
+  --currentSlot_;
+}
+
+inline std::string_view BufferedFile::ReadLineView(std::string* scratch, std::size_t capacity) {
+  if (currentSlot_ == 0) return ReadLineSlowly(scratch, capacity);
+  // The common case: the rest of the line and its line feed lie in the current block.
+  const CacheBlock& block = *slots_[currentSlot_ - 1];
+  const std::size_t lineFeed = NextLineFeed(block, offset_);
+  if (lineFeed == block.count) return ReadLineSlowly(scratch, capacity);
+  const char* begin = block.bytes + offset_;
+  std::size_t piece = lineFeed - offset_;
+  std::size_t skip = 1;
+  if (piece > 0 && begin[piece - 1] == '\r') {
+    --piece;
+    ++skip;
+  }
+  Advance(block, piece + skip);
+  Transpose();
+  const std::string_view line(begin, piece);
+  return piece > capacity ? CutToCapacity(line, capacity) : line;
+}
