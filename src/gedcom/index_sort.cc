@@ -9,87 +9,127 @@
 
 namespace {
 
-// Entries per read or write buffer: close to 64 KiB.
-constexpr std::size_t kBufferEntries = 65536 / kIndexEntrySize;
-
-// See IndexFileSorter::SortItem.
+// See IndexFileSorter::SortItem. Run files hold these items as they are in memory: only this
+// process reads them, so they need no encoding.
 using SortItem = std::array<std::uint64_t, 4>;
 
-SortItem ToSortItem(const IndexEntry& entry) {
-  SortItem item{0, 0, 0, entry.position};
-  for (std::size_t i = 0; i < kIndexKeySize; ++i) {
-    item[i / 8] |= std::uint64_t{static_cast<unsigned char>(entry.key[i])} << (56 - 8 * (i % 8));
+// The order of the items: word by word, the position last. A function object, so that the sort
+// and the merge compare inline.
+struct ItemLess {
+  bool operator()(const SortItem& a, const SortItem& b) const {
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a[1] != b[1]) return a[1] < b[1];
+    if (a[2] != b[2]) return a[2] < b[2];
+    return a[3] < b[3];
   }
-  return item;
+};
+
+// Items per read or write buffer (64 KiB).
+constexpr std::size_t kBufferItems = 2048;
+
+// The first `n` (at most 8) bytes as the high-order bytes of a big-endian word.
+std::uint64_t BigEndianWord(const char* bytes, std::size_t n) {
+  unsigned char b[8] = {};
+  std::memcpy(b, bytes, n);
+  std::uint64_t word = 0;
+  for (const unsigned char byte : b) word = (word << 8) | byte;
+  return word;
+}
+
+void StoreBigEndianWord(std::uint64_t word, char* bytes, std::size_t n) {
+  unsigned char b[8];
+  for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(word >> (56 - 8 * i));
+  std::memcpy(bytes, b, n);
+}
+
+SortItem ToSortItem(const IndexEntry& entry) {
+  const char* key = entry.key.data();
+  return {BigEndianWord(key, 8), BigEndianWord(key + 8, 8), BigEndianWord(key + 16, 7),
+          entry.position};
 }
 
 IndexEntry ToEntry(const SortItem& item) {
   IndexEntry entry;
   entry.position = item[3];
-  for (std::size_t i = 0; i < kIndexKeySize; ++i) {
-    entry.key[i] = static_cast<char>((item[i / 8] >> (56 - 8 * (i % 8))) & 0xFF);
-  }
+  char* key = entry.key.data();
+  StoreBigEndianWord(item[0], key, 8);
+  StoreBigEndianWord(item[1], key + 8, 8);
+  StoreBigEndianWord(item[2], key + 16, 7);
   return entry;
 }
 
-// Collects encoded entries and writes them in large pieces at the end of a file.
-class EntryWriter {
+// Collects items and writes them in large pieces at the end of a file: as they are (a run file)
+// or as 31-byte index entries (the index).
+class ItemWriter {
  public:
-  explicit EntryWriter(FileHandle h) : handle_(h) {
-    buffer_.reserve(kBufferEntries * kIndexEntrySize);
+  ItemWriter(FileHandle h, bool asIndexEntries) : handle_(h), asIndexEntries_(asIndexEntries) {
+    buffer_.reserve(kBufferItems * sizeof(SortItem));
   }
 
   void Put(const SortItem& item) {
-    if (buffer_.size() == kBufferEntries * kIndexEntrySize) Flush();
+    if (buffer_.size() + sizeof(SortItem) > buffer_.capacity()) Flush();
     const std::size_t at = buffer_.size();
-    buffer_.resize(at + kIndexEntrySize);
-    EncodeIndexEntry(ToEntry(item), std::span<char, kIndexEntrySize>(buffer_.data() + at, kIndexEntrySize));
+    if (asIndexEntries_) {
+      buffer_.resize(at + kIndexEntrySize);
+      EncodeIndexEntry(ToEntry(item),
+                       std::span<char, kIndexEntrySize>(buffer_.data() + at, kIndexEntrySize));
+    } else {
+      buffer_.resize(at + sizeof(SortItem));
+      std::memcpy(buffer_.data() + at, item.data(), sizeof(SortItem));
+    }
+  }
+
+  // Writes the items of a whole run at once.
+  void PutRun(const std::vector<SortItem>& items) {
+    if (asIndexEntries_) {
+      for (const SortItem& item : items) Put(item);
+      return;
+    }
+    Flush();
+    if (error_ == 0 && !items.empty()) {
+      error_ = WriteFileBytes(handle_, items.data(), items.size() * sizeof(SortItem));
+    }
   }
 
   // Writes what is buffered; false when this or an earlier write failed.
   bool Flush() {
-    if (error_ == 0 && !buffer_.empty())
+    if (error_ == 0 && !buffer_.empty()) {
       error_ = WriteFileBytes(handle_, buffer_.data(), buffer_.size());
+    }
     buffer_.clear();
     return error_ == 0;
   }
 
  private:
   FileHandle handle_;
+  bool asIndexEntries_;
   std::vector<char> buffer_;
   int error_ = 0;
 };
 
-// Reads the entries of one run in large pieces.
+// Reads the items of one run in large pieces.
 class RunReader {
  public:
   RunReader(FileHandle h, SysPos offset, std::uint64_t count)
       : handle_(h), next_(offset), remaining_(count) {}
 
-  // Moves to the next entry of the run; false at the end of the run, or with *failed set when the
+  // Moves to the next item of the run; false at the end of the run, or with *failed set when the
   // file could not be read.
   bool Advance(bool* failed) {
-    if (at_ == length_) {
-      if (remaining_ == 0) return false;
-      const std::size_t entries =
-          static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kBufferEntries));
-      buffer_.resize(entries * kIndexEntrySize);
-      if (!ReadFully(buffer_.data(), buffer_.size())) {
-        *failed = true;
-        return false;
-      }
-      next_ += buffer_.size();
-      remaining_ -= entries;
-      at_ = 0;
-      length_ = buffer_.size();
+    if (++at_ < buffer_.size()) return true;
+    if (remaining_ == 0) return false;
+    buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, kBufferItems)));
+    if (!ReadFully(reinterpret_cast<char*>(buffer_.data()), buffer_.size() * sizeof(SortItem))) {
+      *failed = true;
+      return false;
     }
-    current_ = ToSortItem(DecodeIndexEntry(
-        std::span<const char, kIndexEntrySize>(buffer_.data() + at_, kIndexEntrySize)));
-    at_ += kIndexEntrySize;
+    next_ += buffer_.size() * sizeof(SortItem);
+    remaining_ -= buffer_.size();
+    at_ = 0;
     return true;
   }
 
-  [[nodiscard]] const SortItem& Current() const { return current_; }
+  [[nodiscard]] const SortItem& Current() const { return buffer_[at_]; }
 
  private:
   bool ReadFully(char* into, std::size_t count) const {
@@ -107,10 +147,8 @@ class RunReader {
   FileHandle handle_;
   SysPos next_;
   std::uint64_t remaining_;
-  std::vector<char> buffer_;
-  std::size_t at_ = 0;
-  std::size_t length_ = 0;
-  SortItem current_{};
+  std::vector<SortItem> buffer_;
+  std::size_t at_ = static_cast<std::size_t>(-1);  // before the first item
 };
 
 }  // namespace
@@ -176,11 +214,11 @@ bool IndexFileSorter::SpillRun() {
     runFile_ = CreateTemp(&runFileName_);
     if (runFile_ == NoHandle) return false;
   }
-  std::sort(memory_.begin(), memory_.end());
+  std::sort(memory_.begin(), memory_.end(), ItemLess());
   const SysPos offset =
-      runs_.empty() ? 0 : runs_.back().offset + runs_.back().count * kIndexEntrySize;
-  EntryWriter writer(runFile_);
-  for (const SortItem& item : memory_) writer.Put(item);
+      runs_.empty() ? 0 : runs_.back().offset + runs_.back().count * sizeof(SortItem);
+  ItemWriter writer(runFile_, false);
+  writer.PutRun(memory_);
   if (!writer.Flush()) return false;
   runs_.push_back(Run{offset, memory_.size()});
   ++runsWritten_;
@@ -188,21 +226,22 @@ bool IndexFileSorter::SpillRun() {
   return true;
 }
 
-bool IndexFileSorter::MergeRuns(FileHandle from, std::size_t first, std::size_t n, FileHandle to) {
+bool IndexFileSorter::MergeRuns(FileHandle from, std::size_t first, std::size_t n, FileHandle to,
+                                bool asIndexEntries) {
   std::vector<RunReader> readers;
   readers.reserve(n);
   for (std::size_t i = first; i < first + n; ++i) {
     readers.emplace_back(from, runs_[i].offset, runs_[i].count);
   }
   const auto after = [&readers](std::size_t a, std::size_t b) {
-    return readers[b].Current() < readers[a].Current();
+    return ItemLess()(readers[b].Current(), readers[a].Current());
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> heads(after);
   bool failed = false;
   for (std::size_t i = 0; i < readers.size(); ++i) {
     if (readers[i].Advance(&failed)) heads.push(i);
   }
-  EntryWriter writer(to);
+  ItemWriter writer(to, asIndexEntries);
   while (!heads.empty() && !failed) {
     const std::size_t i = heads.top();
     heads.pop();
@@ -226,14 +265,14 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
     SysPos offset = 0;
     for (std::size_t first = 0; first < runs_.size(); first += limits_.mergeFanIn) {
       const std::size_t n = std::min(limits_.mergeFanIn, runs_.size() - first);
-      if (!MergeRuns(runFile_, first, n, next)) {
+      if (!MergeRuns(runFile_, first, n, next, false)) {
         CloseFile(next);
         return false;
       }
       std::uint64_t entries = 0;
       for (std::size_t i = first; i < first + n; ++i) entries += runs_[i].count;
       merged.push_back(Run{offset, entries});
-      offset += entries * kIndexEntrySize;
+      offset += entries * sizeof(SortItem);
     }
     CloseRunFile();
     RemoveTemp(runFileName_);
@@ -244,11 +283,11 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
 
   if (!Start()) return false;
   if (runs_.empty()) {
-    std::sort(memory_.begin(), memory_.end());
-    EntryWriter writer(output_.Get());
-    for (const SortItem& item : memory_) writer.Put(item);
+    std::sort(memory_.begin(), memory_.end(), ItemLess());
+    ItemWriter writer(output_.Get(), true);
+    writer.PutRun(memory_);
     if (!writer.Flush()) return false;
-  } else if (!MergeRuns(runFile_, 0, runs_.size(), output_.Get())) {
+  } else if (!MergeRuns(runFile_, 0, runs_.size(), output_.Get(), true)) {
     return false;
   }
   if (output_.Close() != 0) return false;

@@ -65,8 +65,10 @@ class IndexFileSorter {
   void RemoveTemp(const std::string& name);
   void CloseRunFile();
   bool SpillRun();
-  // Merges runs[first, first + n) of the file `from` into `to`, appended at its end.
-  bool MergeRuns(FileHandle from, std::size_t first, std::size_t n, FileHandle to);
+  // Merges runs[first, first + n) of the file `from` into `to`, appended at its end as a run or,
+  // with `asIndexEntries`, as the entries of the index file.
+  bool MergeRuns(FileHandle from, std::size_t first, std::size_t n, FileHandle to,
+                 bool asIndexEntries);
 
   std::string prefix_;
   IndexSortLimits limits_;

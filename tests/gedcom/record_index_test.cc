@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,8 @@ TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
       {"empty line stops", "0 @A@ INDI\n\n0 @B@ INDI\n", {"A"}},
       {"blank line stops", "0 @A@ INDI\n   \n0 @B@ INDI\n", {"A"}},
       {"level without text stops", "0 @A@ INDI\n1 \n0 @B@ INDI\n", {"A"}},
+      {"level without text before cr lf stops", "0 @A@ INDI\r\n1 \r\n0 @B@ INDI\r\n", {"A"}},
+      {"cr as text does not stop", "0 @A@ INDI\n1 \rx\n0 @B@ INDI\n", {"A", "B"}},
       {"end mark stops", "0 @A@ INDI\n\x1A\n0 @B@ INDI\n", {"A"}},
       {"end mark as text stops", "0 @A@ INDI\n0 \x1Arest\n0 @B@ INDI\n", {"A"}},
       {"last line without line feed", "0 @A@ INDI\n0 @B@ INDI", {"A", "B"}},
@@ -369,6 +372,46 @@ TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
     ASSERT_EQ(heads.size(), lines.size());
     for (std::size_t i = 0; i < heads.size(); ++i) EXPECT_EQ(lines[i].position, heads[i].position);
   }
+}
+
+// A few megabytes of lines of every shape, in random order, crossing the scan's blocks at
+// random places: the block scan must agree with the line reader on every entry.
+TEST_F(RecordIndexTest, BlockScanAgreesWithTheLineReaderOnRandomLines) {
+  std::mt19937 random(7);
+  const auto pick = [&random](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const std::string shapes[] = {"1 NAME Anna /Berg/",
+                                "2 DATE 12 MAR 1850",
+                                "0 @I#@ INDI",
+                                "0 @f#@ FAM",
+                                "0 HEAD",
+                                "10 DEEP",
+                                "1 X",
+                                "  0   @S#@ SOUR",
+                                "0 @N# NOTE",
+                                "0@T#@",
+                                "1 \rx",
+                                "00 @Z#@",
+                                "3 " + std::string(600, 'p'),
+                                "0 @" + std::string(30, 'L') + "#@ X",
+                                "free text",
+                                "1 @I#@ X",
+                                "0 @@ NOTE",
+                                "0 @#@"};
+  std::string content;
+  for (int line = 0; content.size() < (3u << 20); ++line) {
+    std::string text = shapes[pick(std::size(shapes))];
+    const std::size_t hash = text.find('#');
+    if (hash != std::string::npos) text.replace(hash, 1, std::to_string(line));
+    content += text + (pick(4) == 0 ? "\r\n" : "\n");
+  }
+  content += "0 @LAST@ INDI\n\n0 @AFTER@ INDI\n";
+  const std::string path = WriteGedcom(content);
+  const std::vector<IndexEntry> lines = ScanEntries(path, IndexScanMethod::kLineReader);
+  EXPECT_GT(lines.size(), 20000u);
+  EXPECT_EQ(Keys(lines).back(), "LAST");
+  ExpectSameEntries(ScanEntries(path, IndexScanMethod::kAuto), lines);
 }
 
 TEST(RecordIndexSamplesTest, IndexOfEveryRealSampleMatchesItsFile) {
