@@ -222,6 +222,44 @@ TEST(BufferedFile, OftenReadBlockStaysCached) {
   EXPECT_EQ(file->Counters().hits, 40u);
 }
 
+TEST(BufferedFile, SequentialLoadsReadAhead) {
+  // Reading from start to end reads the file in large pieces; a jump reads just its block; a
+  // block cached from an earlier read-ahead is still right after the read-ahead moved on.
+  TempDir dir;
+  const std::string text = NumberedLines(8000, 30, "\n");
+  auto file = OpenBytes(dir, text);
+  std::vector<SysPos> positions;
+  std::vector<std::string> lines;
+  std::string line;
+  for (;;) {
+    positions.push_back(file->GetPosition());
+    file->ReadLine(&line);
+    if (line == kEnd) break;
+    lines.push_back(line);
+  }
+  const CacheCounters sequential = file->Counters();
+  EXPECT_EQ(sequential.loads, text.size() / CacheBlockSize + 2);  // the last finds the end
+  EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 3);
+
+  file = OpenBytes(dir, text);
+  std::size_t early = 0;  // a line in the second block, loaded through the read-ahead
+  for (std::size_t i = 0; positions[i] < 3 * CacheBlockSize; ++i) {
+    file->ReadLine(&line);
+    if (positions[i] < 2 * CacheBlockSize) early = i;
+  }
+  EXPECT_EQ(file->Counters().fileReads, 2u);  // the first block at open, then one read-ahead
+  std::size_t far = lines.size() - 500;
+  file->SetPosition(positions[far]);
+  EXPECT_EQ(file->Counters().fileReads, 3u);                      // a jump: just its block
+  for (; far < lines.size() - 300; ++far) file->ReadLine(&line);  // on into a new read-ahead
+  EXPECT_EQ(file->Counters().fileReads, 4u);
+  file->SetPosition(positions[early]);
+  file->ReadLine(&line);
+  EXPECT_EQ(line, lines[early]);
+  file->ReadLine(&line);
+  EXPECT_EQ(line, lines[early + 1]);
+}
+
 TEST(BufferedFile, ReadBytesAcrossBlocksAndAtTheEnd) {
   TempDir dir;
   std::string bytes;

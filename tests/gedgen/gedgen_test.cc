@@ -1,0 +1,285 @@
+// The synthetic GEDCOM generator: command line, determinism, character sets, and a family tree
+// whose pointers and dates hold together.
+#include "gedgen_lib.h"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gedcom/charset.h"
+#include "gedcom/gedcom_lines.h"
+#include "support/test_support.h"
+
+using testing_support::ProgramRun;
+using testing_support::RunProgram;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string Generate(GedgenOptions options) {
+  std::string bytes;
+  OutputSink out(&bytes);
+  WriteSyntheticGedcom(options, out);
+  EXPECT_TRUE(out.Finish());
+  return bytes;
+}
+
+GedgenOptions Options(std::uint64_t individuals, std::uint64_t seed) {
+  GedgenOptions options;
+  options.individuals = individuals;
+  options.seed = seed;
+  return options;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at);
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::size_t Count(const std::string& bytes, std::string_view piece) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = bytes.find(piece, at)) != std::string::npos; at += piece.size()) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Gedgen, ParsesItsCommandLine) {
+  const auto parse = [](std::vector<std::string_view> arguments) {
+    return ParseGedgenArguments(arguments);
+  };
+  const auto full = parse({"500", "--seed", "9", "--charset", "utf16be", "--other-db", "west",
+                           "--crlf", "-o", "out.ged"});
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->individuals, 500u);
+  EXPECT_EQ(full->seed, 9u);
+  EXPECT_EQ(full->charset, GedgenCharset::kUtf16Be);
+  EXPECT_EQ(full->otherDatabase, "west");
+  EXPECT_TRUE(full->crlf);
+  EXPECT_EQ(full->outputFile, "out.ged");
+  const auto plain = parse({"7"});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->charset, GedgenCharset::kUtf8);
+  EXPECT_FALSE(plain->crlf);
+  for (const std::vector<std::string_view>& bad :
+       std::vector<std::vector<std::string_view>>{{},
+                                                  {"x"},
+                                                  {"10", "20"},
+                                                  {"-5"},
+                                                  {"10", "--seed"},
+                                                  {"10", "--seed", "1x"},
+                                                  {"10", "--charset", "latin1"},
+                                                  {"10", "--other-db", ""},
+                                                  {"10", "--verbose"}}) {
+    EXPECT_FALSE(parse(bad)) << (bad.empty() ? "" : bad[0]);
+  }
+}
+
+TEST(Gedgen, SameSeedSameBytes) {
+  EXPECT_EQ(Generate(Options(300, 4)), Generate(Options(300, 4)));
+  EXPECT_NE(Generate(Options(300, 4)), Generate(Options(300, 5)));
+}
+
+TEST(Gedgen, HeaderTrailerAndCount) {
+  for (const std::uint64_t count : {0u, 1u, 2u, 57u, 2000u}) {
+    SCOPED_TRACE(count);
+    const std::string bytes = Generate(Options(count, 1));
+    const std::vector<std::string> lines = Lines(bytes);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "0 HEAD");
+    EXPECT_EQ(lines.back(), "0 TRLR");
+    EXPECT_EQ(Count(bytes, "@ INDI\n"), count);
+    EXPECT_EQ(Count(bytes, "\n1 CHAR UTF-8\n"), 1u);
+    EXPECT_EQ(Count(bytes, "\r"), 0u);
+  }
+  GedgenOptions crlf = Options(20, 1);
+  crlf.crlf = true;
+  const std::string bytes = Generate(crlf);
+  EXPECT_EQ(Count(bytes, "\r\n"), Count(bytes, "\n"));
+}
+
+// Every pointer leads to a record of the right kind and back again, and dates follow the
+// generations: children are born after their parents and while their mother is alive.
+TEST(Gedgen, FamiliesHoldTogether) {
+  const std::string bytes = Generate(Options(3000, 21));
+  struct Person {
+    std::set<std::string> famc, fams;
+    int birth = 0;
+    int death = 0;
+  };
+  struct Family {
+    std::string husband, wife;
+    std::vector<std::string> children;
+  };
+  std::map<std::string, Person> people;
+  std::map<std::string, Family> families;
+  std::set<std::string> notes;
+  std::vector<std::string> noteReferences;
+  std::vector<std::string> order;
+  std::string id, kind, event;
+  for (const std::string& line : Lines(bytes)) {
+    if (line.rfind("0 @", 0) == 0) {
+      const std::size_t end = line.find('@', 3);
+      id = line.substr(3, end - 3);
+      kind = line.substr(end + 2);
+      if (kind == "INDI") {
+        people[id];
+        order.push_back(id);
+      }
+      if (kind == "FAM") families[id];
+      if (kind.rfind("NOTE", 0) == 0) notes.insert(id);
+      continue;
+    }
+    const auto value = [&](std::string_view tag) {
+      return line.size() > tag.size() + 3 && line.compare(2, tag.size(), tag) == 0
+                 ? line.substr(tag.size() + 3)
+                 : std::string();
+    };
+    const auto pointer = [](const std::string& v) { return v.substr(1, v.size() - 2); };
+    if (line[0] == '1') event = line.substr(2);
+    if (kind == "INDI") {
+      if (!value("FAMC").empty()) people[id].famc.insert(pointer(value("FAMC")));
+      if (!value("FAMS").empty()) people[id].fams.insert(pointer(value("FAMS")));
+      if (value("NOTE").rfind("@", 0) == 0) noteReferences.push_back(pointer(value("NOTE")));
+      if (line.rfind("2 DATE ", 0) == 0 && (event == "BIRT" || event == "DEAT")) {
+        int year = 0;
+        const std::string date = line.substr(7);
+        const std::size_t space = date.find_last_of(' ');
+        const std::string last = space == std::string::npos ? date : date.substr(space + 1);
+        std::from_chars(last.data(), last.data() + last.size(), year);
+        if (date.rfind("BET ", 0) == 0) year -= 3;  // the range's end; its start is close
+        (event == "BIRT" ? people[id].birth : people[id].death) = year;
+      }
+    } else if (kind == "FAM") {
+      if (!value("HUSB").empty()) families[id].husband = pointer(value("HUSB"));
+      if (!value("WIFE").empty()) families[id].wife = pointer(value("WIFE"));
+      if (!value("CHIL").empty()) families[id].children.push_back(pointer(value("CHIL")));
+    }
+  }
+  ASSERT_EQ(people.size(), 3000u);
+  EXPECT_GT(families.size(), 500u);
+  EXPECT_GT(noteReferences.size(), 50u);
+  for (const std::string& note : noteReferences) EXPECT_EQ(notes.count(note), 1u) << note;
+  std::size_t generations = 0;
+  for (const auto& [familyId, family] : families) {
+    SCOPED_TRACE(familyId);
+    const Person& husband = people.at(family.husband);
+    const Person& wife = people.at(family.wife);
+    EXPECT_TRUE(husband.fams.count(familyId));
+    EXPECT_TRUE(wife.fams.count(familyId));
+    for (const std::string& child : family.children) {
+      const Person& c = people.at(child);
+      EXPECT_TRUE(c.famc.count(familyId));
+      EXPECT_GT(c.birth, wife.birth + 14);
+      EXPECT_GT(c.birth, husband.birth + 14);
+      if (wife.death != 0) {
+        EXPECT_GE(wife.death + 3, c.birth);
+      }
+      if (!people.at(child).fams.empty()) ++generations;
+    }
+  }
+  EXPECT_GT(generations, 100u);  // children who start families of their own
+  for (const auto& [personId, person] : people) {
+    if (person.death != 0) {
+      EXPECT_GE(person.death + 3, person.birth) << personId;
+    }
+  }
+  // Individuals are not written in identifier or surname order.
+  EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(Gedgen, OtherDatabasePointers) {
+  GedgenOptions options = Options(2000, 3);
+  options.otherDatabase = "west";
+  const std::string bytes = Generate(options);
+  EXPECT_GT(Count(bytes, "1 FAMC @west:F"), 0u);
+  EXPECT_GT(Count(bytes, "1 NOTE @west:N"), 0u);
+  EXPECT_EQ(Count(Generate(Options(2000, 3)), ":F"), 0u);
+}
+
+TEST(Gedgen, CharacterSets) {
+  TempDir dir;
+  const std::string utf8 = Generate(Options(1500, 8));
+  struct Form {
+    GedgenCharset charset;
+    std::string charName;
+    std::string mark;
+  };
+  for (const Form& form : {Form{GedgenCharset::kAnsel, "ANSEL", ""},
+                           Form{GedgenCharset::kUtf16Le, "UNICODE", "\xFF\xFE"},
+                           Form{GedgenCharset::kUtf16Be, "UNICODE", "\xFE\xFF"}}) {
+    SCOPED_TRACE(form.charName + form.mark);
+    GedgenOptions options = Options(1500, 8);
+    options.charset = form.charset;
+    const std::string bytes = Generate(options);
+    EXPECT_EQ(bytes.substr(0, form.mark.size()), form.mark);
+    WriteFile(dir.File("f.ged"), bytes);
+    auto file = OpenBufferedFile(dir.File("f.ged"), true);
+    const CharsetInfo info = DetectCharset(*file);
+    EXPECT_EQ(info.charsetName, "UTF-8");
+    EXPECT_EQ(info.ansel, form.charset == GedgenCharset::kAnsel);
+    // Read back (ANSEL converted), the lines are those of the UTF-8 form, except that ANSEL
+    // gives letters beyond Latin-1 as letter and combining mark: such lines are only counted.
+    const std::vector<std::string> expected = Lines(utf8);
+    std::string line;
+    std::size_t decomposed = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      ReadConvertedLine(*file, &line, info.ansel);
+      std::string text = expected[i];
+      ParseLevel(&text);
+      if (text.rfind("CHAR ", 0) == 0) continue;
+      if (line != text && info.ansel && line.find("\xCC") != std::string::npos) {
+        ++decomposed;
+        continue;
+      }
+      ASSERT_EQ(line, text) << i;
+    }
+    EXPECT_LT(decomposed, expected.size() / 10);
+    EXPECT_EQ(ReadGedcomLine(*file, &line), NoLevel);
+  }
+  // ANSEL bytes of a precomposed letter: mark first, then the base letter.
+  GedgenOptions ansel = Options(1500, 8);
+  ansel.charset = GedgenCharset::kAnsel;
+  const std::string bytes = Generate(ansel);
+  EXPECT_EQ(Count(utf8, "M\xC3\xBCller"), Count(bytes, "M\xE8uller"));
+  EXPECT_EQ(Count(bytes, "\xC3"), 0u);
+}
+
+// Runs the built program in `directory` with `arguments`.
+testing_support::ProgramResult RunGedgen(const std::string& directory,
+                                         std::vector<std::string> arguments) {
+  ProgramRun run;
+  run.program = GEDGEN_PATH;
+  run.arguments = std::move(arguments);
+  run.workingDirectory = directory;
+  return RunProgram(run);
+}
+
+TEST(Gedgen, ProgramWritesWhatTheLibraryWrites) {
+  TempDir dir;
+  GedgenOptions options = Options(40, 6);
+  options.crlf = true;
+  const auto toStdout = RunGedgen(dir.Path(), {"40", "--seed", "6", "--crlf"});
+  EXPECT_EQ(toStdout.exitStatus, 0);
+  EXPECT_EQ(toStdout.standardOutput, Generate(options));
+  const auto toFile = RunGedgen(dir.Path(), {"40", "--seed", "6", "--crlf", "-o", "x.ged"});
+  EXPECT_EQ(toFile.exitStatus, 0);
+  EXPECT_EQ(toFile.standardOutput, "");
+  EXPECT_EQ(testing_support::ReadFile(dir.File("x.ged")), Generate(options));
+  const auto bad = RunGedgen(dir.Path(), {"--charset", "x"});
+  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_EQ(bad.standardError, std::string(GedgenUsage()) + "\n");
+}
+
+}  // namespace
