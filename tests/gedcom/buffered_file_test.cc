@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "line_reading.h"
 #include "support/test_support.h"
 #include "unicode_forms.h"
 
+using testing_support::ReadAllLines;
+using testing_support::ReadWithPositions;
 using testing_support::TempDir;
 using testing_support::Utf16Of;
 using testing_support::Utf32Of;
@@ -19,17 +22,6 @@ using namespace std::string_literals;
 namespace {
 
 const std::string kEnd(1, EndOfFileMark);
-
-// Every line of the file up to the end mark.
-std::vector<std::string> ReadAllLines(BufferedFile& file) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (;;) {
-    file.ReadLine(&line);
-    if (line == kEnd) return lines;
-    lines.push_back(line);
-  }
-}
 
 std::unique_ptr<BufferedFile> OpenBytes(const TempDir& dir, std::string_view bytes,
                                         bool detect = true) {
@@ -161,15 +153,8 @@ TEST(BufferedFile, PositionsLeadBackToTheirLines) {
   const std::string text = NumberedLines(3000, 40, "\r\n");  // about 30 blocks
   auto file = OpenBytes(dir, text);
   EXPECT_EQ(file->BufferedFileSize(), text.size());
-  std::vector<SysPos> positions;
-  std::vector<std::string> lines;
+  const auto [lines, positions] = ReadWithPositions(*file);
   std::string line;
-  for (;;) {
-    positions.push_back(file->GetPosition());
-    file->ReadLine(&line);
-    if (line == kEnd) break;
-    lines.push_back(line);
-  }
   ASSERT_EQ(lines.size(), 3000u);
   // Backwards, from the last line to the first.
   for (std::size_t i = lines.size(); i-- > 0;) {
@@ -228,15 +213,8 @@ TEST(BufferedFile, SequentialLoadsReadAhead) {
   TempDir dir;
   const std::string text = NumberedLines(8000, 30, "\n");
   auto file = OpenBytes(dir, text);
-  std::vector<SysPos> positions;
-  std::vector<std::string> lines;
+  const auto [lines, positions] = ReadWithPositions(*file);
   std::string line;
-  for (;;) {
-    positions.push_back(file->GetPosition());
-    file->ReadLine(&line);
-    if (line == kEnd) break;
-    lines.push_back(line);
-  }
   const CacheCounters sequential = file->Counters();
   EXPECT_EQ(sequential.loads, text.size() / CacheBlockSize + 2);  // the last finds the end
   EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 3);
@@ -404,15 +382,8 @@ TEST(BufferedFile, Utf16PositionsAcrossManyBlocks) {
     SCOPED_TRACE(bigEndian);
     const std::string bytes = Utf16Of(text, bigEndian, true);
     auto file = OpenBytes(dir, bytes);
-    std::vector<SysPos> positions;
-    std::vector<std::string> lines;
+    const auto [lines, positions] = ReadWithPositions(*file);
     std::string line;
-    for (;;) {
-      positions.push_back(file->GetPosition());
-      file->ReadLine(&line);
-      if (line == kEnd) break;
-      lines.push_back(line);
-    }
     ASSERT_EQ(lines.size(), 4000u);
     EXPECT_EQ(positions.back(), bytes.size());
     for (std::size_t i = 0; i < lines.size(); i += 7) {

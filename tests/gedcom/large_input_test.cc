@@ -7,8 +7,11 @@
 
 #include "gedcom/gedcom_lines.h"
 #include "gedgen_lib.h"
+#include "line_reading.h"
 #include "support/test_support.h"
 
+using testing_support::LineReading;
+using testing_support::ReadWithPositions;
 using testing_support::SamplePath;
 using testing_support::SamplesDir;
 using testing_support::TempDir;
@@ -92,22 +95,6 @@ class GeneratedFile : public ::testing::Test {
     return bytes;
   }
 
-  struct Reading {
-    std::vector<std::string> lines;
-    std::vector<SysPos> positions;  // before each line, and at the end
-  };
-
-  static Reading ReadAll(BufferedFile& file) {
-    Reading reading;
-    std::string line;
-    for (;;) {
-      reading.positions.push_back(file.GetPosition());
-      file.ReadLine(&line);
-      if (line == std::string(1, EndOfFileMark)) return reading;
-      reading.lines.push_back(line);
-    }
-  }
-
   TempDir dir_;
 };
 
@@ -116,7 +103,7 @@ TEST_F(GeneratedFile, Utf16FormsReadLikeUtf8) {
   ASSERT_GT(utf8.size(), 2'000'000u);
   WriteFile(dir_.File("utf8.ged"), utf8);
   auto file = OpenBufferedFile(dir_.File("utf8.ged"), true);
-  const Reading reference = ReadAll(*file);
+  const LineReading reference = ReadWithPositions(*file);
   ASSERT_GT(reference.lines.size(), 100'000u);
 
   const std::string le = Generate(GedgenCharset::kUtf16Le);
@@ -138,7 +125,7 @@ TEST_F(GeneratedFile, Utf16FormsReadLikeUtf8) {
     file = OpenBufferedFile(dir_.File("form.ged"), true);
     EXPECT_EQ(file->Encoding(), StreamEncoding::Utf16);
     EXPECT_EQ(file->StartOfData(), form.mark);
-    const Reading reading = ReadAll(*file);
+    const LineReading reading = ReadWithPositions(*file);
     // The header names the character set it was written in; every other line is the same.
     ASSERT_EQ(reading.lines.size(), reference.lines.size());
     for (std::size_t i = 0; i < reading.lines.size(); ++i) {
@@ -167,7 +154,7 @@ TEST_F(GeneratedFile, WalkAndLookupsShareOneFile) {
   const std::string utf8 = Generate(GedgenCharset::kUtf8);
   WriteFile(dir_.File("utf8.ged"), utf8);
   auto file = OpenBufferedFile(dir_.File("utf8.ged"), true);
-  const Reading reference = ReadAll(*file);
+  const LineReading reference = ReadWithPositions(*file);
   file->SetPosition(file->StartOfData());
   std::string line;
   std::uint64_t state = 99;
