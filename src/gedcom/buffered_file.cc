@@ -161,7 +161,7 @@ void BufferedFile::Open(std::string_view name, bool detectEncoding) {
   FillBlock(first, raw_.data() + markLength_, got - markLength_, got == CacheBlockSize);
   position_ = markLength_;
   offset_ = 0;
-  currentSlot_ = first.count > 0 ? 1 : 0;
+  Select(first.count > 0 ? 1 : 0);
 }
 
 SysPos BufferedFile::BufferedFileSize() const {
@@ -285,7 +285,7 @@ void BufferedFile::LocateBlock() {
       continue;
     }
     ++counters_.hits;
-    currentSlot_ = slot;
+    Select(slot);
     const std::size_t rawDelta = position_ - block.start;
     if (encoding_ == StreamEncoding::Bytes) {
       offset_ = rawDelta;
@@ -301,7 +301,7 @@ void BufferedFile::LocateBlock() {
 }
 
 void BufferedFile::LoadBlock() {
-  currentSlot_ = 0;
+  Select(0);
   if (!handle_.IsOpen()) return;
   std::size_t slot = CacheBlockCount;
   for (std::size_t i = 1; i <= CacheBlockCount; ++i) {
@@ -319,7 +319,7 @@ void BufferedFile::LoadBlock() {
   ++counters_.loads;
   FillBlock(block, raw, got, got == CacheBlockSize);
   offset_ = 0;
-  if (block.count > 0) currentSlot_ = slot;
+  if (block.count > 0) Select(slot);
 }
 
 void BufferedFile::ReadLine(std::string* line, std::size_t capacity) {
@@ -344,7 +344,7 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
       if (!readSomething) line->assign(1, EndOfFileMark);
       return;
     }
-    const CacheBlock& block = *slots_[currentSlot_ - 1];
+    const CacheBlock& block = *current_;
     const char* begin = block.bytes + offset_;
     const std::size_t available = block.count - offset_;
     const std::size_t found = NextLineFeed(block, offset_);
@@ -370,7 +370,7 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
       return;
     }
     Advance(block, available);
-    currentSlot_ = 0;
+    Select(0);
   }
 }
 
@@ -380,12 +380,12 @@ std::size_t BufferedFile::ReadBytes(std::span<char> buffer, std::size_t requeste
   while (delivered < requested) {
     if (currentSlot_ == 0) LocateBlock();
     if (currentSlot_ == 0) break;
-    const CacheBlock& block = *slots_[currentSlot_ - 1];
+    const CacheBlock& block = *current_;
     const std::size_t take = std::min(requested - delivered, block.count - offset_);
     std::memcpy(buffer.data() + delivered, block.bytes + offset_, take);
     delivered += take;
     Advance(block, take);
-    if (offset_ == block.count) currentSlot_ = 0;
+    if (offset_ == block.count) Select(0);
   }
   Transpose();
   return delivered;

@@ -135,12 +135,18 @@ class BufferedFile {
   void Advance(const CacheBlock& block, std::size_t n);
   // ReadLineView for the lines that do not end in the current block.
   std::string_view ReadLineSlowly(std::string* scratch, std::size_t capacity);
+  // Makes `slot` (1..8) current, or none (0).
+  void Select(std::size_t slot) {
+    currentSlot_ = slot;
+    current_ = slot == 0 ? nullptr : slots_[slot - 1].get();
+  }
   // The block of the current slot moves one slot towards the front.
   void Transpose();
 
   ScopedFile handle_;
   SysPos position_ = 0;
-  std::size_t currentSlot_ = 0;  // 1..8, 0 = no block selected
+  std::size_t currentSlot_ = 0;          // 1..8, 0 = no block selected
+  const CacheBlock* current_ = nullptr;  // the block of currentSlot_, kept for the line reader
   std::uint32_t markLength_ = 0;
   std::size_t offset_ = 0;
   StreamEncoding encoding_ = StreamEncoding::Bytes;
@@ -198,9 +204,9 @@ inline void BufferedFile::Transpose() {
 }
 
 inline std::string_view BufferedFile::ReadLineView(std::string* scratch, std::size_t capacity) {
-  if (currentSlot_ == 0) return ReadLineSlowly(scratch, capacity);
+  if (current_ == nullptr) return ReadLineSlowly(scratch, capacity);
   // The common case: the rest of the line and its line feed lie in the current block.
-  const CacheBlock& block = *slots_[currentSlot_ - 1];
+  const CacheBlock& block = *current_;
   const std::size_t lineFeed = NextLineFeed(block, offset_);
   if (lineFeed == block.count) return ReadLineSlowly(scratch, capacity);
   const char* begin = block.bytes + offset_;
