@@ -22,26 +22,12 @@ constexpr std::size_t kScanBlockSize = 1 << 20;
 
 enum class LineVerdict { kNext, kStop };
 
-// Looks at one line as ReadGedcomLine would deliver it: `line` holds its characters without the
-// line end, cut to kLineCapacity. Calls `visit` for an indexed line; *stopped tells whether the
-// visitor ended the pass.
-LineVerdict LookAtLine(std::string_view line, SysPos position, const IndexEntryVisitor& visit,
-                       bool* stopped) {
-  std::size_t at = 0;
-  while (at < line.size() && line[at] == ' ') ++at;
-  const std::size_t digits = at;
-  bool levelZero = true;
-  while (at < line.size() && line[at] >= '0' && line[at] <= '9') {
-    if (line[at] != '0') levelZero = false;
-    ++at;
-  }
-  const bool hasLevel = at > digits;
-  if (hasLevel) {
-    while (at < line.size() && line[at] == ' ') ++at;
-  }
-  const std::string_view text = line.substr(at);
+// Looks at one line after ParseLevel: `level` is its level and `text` what follows the level.
+// Calls `visit` for an indexed line; *stopped tells whether the visitor ended the pass.
+LineVerdict LookAtLine(std::uint32_t level, std::string_view text, SysPos position,
+                       const IndexEntryVisitor& visit, bool* stopped) {
   if (text.empty() || text.front() == EndOfFileMark) return LineVerdict::kStop;
-  if (!hasLevel || !levelZero) return LineVerdict::kNext;
+  if (level != 0) return LineVerdict::kNext;
   const std::optional<std::string_view> id = LineIdentifier(text);
   if (id && !visit(IndexEntry{position, MakeIndexKey(*id)})) {
     *stopped = true;
@@ -56,9 +42,9 @@ bool ScanWithLineReader(BufferedFile& gedcom, const IndexEntryVisitor& visit) {
   bool stopped = false;
   for (;;) {
     const SysPos position = gedcom.GetPosition();
-    gedcom.ReadLine(&line, kLineCapacity);
+    const std::uint32_t level = ReadGedcomLine(gedcom, &line);
     // At the end of the file the line is the end-of-file mark, which LookAtLine stops at.
-    if (LookAtLine(line, position, visit, &stopped) == LineVerdict::kStop) break;
+    if (LookAtLine(level, line, position, visit, &stopped) == LineVerdict::kStop) break;
   }
   return !stopped;
 }
@@ -82,6 +68,16 @@ std::string_view DeliveredLine(const char* begin, std::size_t length, bool endsW
   return {begin, std::min(length, kLineCapacity)};
 }
 
+// Looks at a line of the block scan, given as it stands in the file, as the line reader would
+// deliver it. `scratch` is the buffer the line is parsed in.
+LineVerdict LookAtRawLine(const char* begin, std::size_t length, bool endsWithLineFeed,
+                          SysPos position, std::string* scratch, const IndexEntryVisitor& visit,
+                          bool* stopped) {
+  scratch->assign(DeliveredLine(begin, length, endsWithLineFeed));
+  const std::uint32_t level = ParseLevel(scratch);
+  return LookAtLine(level, *scratch, position, visit, stopped);
+}
+
 // Bytes behind the data of a scan block that the line-start test may look at; kept at 0.
 constexpr std::size_t kBlockSlack = 64;
 
@@ -99,6 +95,7 @@ struct ScanBlock {
   SysPos start;          // file position of data[0]
   std::size_t complete;  // the lines that start before this offset end in the block
   bool atEnd;            // the file ends with the block (its last line may have no line feed)
+  std::string* scratch;  // the buffer lines are parsed in
 };
 
 // Looks at the complete line that starts at offset `at`.
@@ -108,8 +105,8 @@ LineVerdict ExamineLine(const ScanBlock& block, std::size_t at, const IndexEntry
   const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', block.complete - at));
   const std::size_t length =
       lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - begin) : block.complete - at;
-  return LookAtLine(DeliveredLine(begin, length, lineFeed != nullptr), block.start + at, visit,
-                    stopped);
+  return LookAtRawLine(begin, length, lineFeed != nullptr, block.start + at, block.scratch, visit,
+                       stopped);
 }
 
 // Looks at every line that starts in [from, block.complete) right behind a line feed, except the
@@ -167,6 +164,7 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
   // been looked at already.
   bool skippingLongLine = false;
   bool stopped = false;
+  std::string scratch;
   for (;;) {
     const std::size_t filled =
         kept + ReadAt(h, data + kept, kScanBlockSize - kept, blockStart + kept);
@@ -190,7 +188,7 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
     const std::size_t complete =
         atEnd ? filled
               : (lastLineFeed == std::string_view::npos ? cursor : cursor + lastLineFeed + 1);
-    const ScanBlock block{data, blockStart, complete, atEnd};
+    const ScanBlock block{data, blockStart, complete, atEnd, &scratch};
     if (cursor < complete &&
         (ExamineLine(block, cursor, visit, &stopped) == LineVerdict::kStop ||
          ExamineLineStarts(block, cursor + 1, visit, &stopped) == LineVerdict::kStop)) {
@@ -199,7 +197,7 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
     if (atEnd) break;
     if (complete == 0) {
       // One line fills the whole block: look at its beginning now and skip the rest.
-      if (LookAtLine(DeliveredLine(data, filled, false), blockStart, visit, &stopped) ==
+      if (LookAtRawLine(data, filled, false, blockStart, &scratch, visit, &stopped) ==
           LineVerdict::kStop) {
         break;
       }
