@@ -456,6 +456,6 @@ void PackLocalTime(std::int64_t epochSeconds, std::uint16_t* date, std::uint16_t
   }
   *date = static_cast<std::uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
                                      local.tm_mday);
-  *time = static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                     (local.tm_sec / 2));
+  *time =
+      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }

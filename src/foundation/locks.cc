@@ -191,8 +191,7 @@ bool WaitForSignal(ThreadId threadId, std::uint32_t timeoutMs) {
   const auto posted = [&] { return record->signalPosted; };
   if (timeoutMs == kIndefiniteWait) {
     record->signalChanged.wait(guard, posted);
-  } else if (!record->signalChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                             posted)) {
+  } else if (!record->signalChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), posted)) {
     return true;
   }
   record->signalPosted = false;

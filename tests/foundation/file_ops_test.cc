@@ -43,9 +43,13 @@ TEST(ReadTextLine, LineRules) {
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"CR dropped, last line without LF, end mark repeats", "A\r\n\r\nB", 512,
+      {"CR dropped, last line without LF, end mark repeats",
+       "A\r\n\r\nB",
+       512,
        {"A", "", "B", kEnd, kEnd, kEnd}},
-      {"cut at capacity, rest of the line dropped", "ABCDEFG\nH\n", 4,
+      {"cut at capacity, rest of the line dropped",
+       "ABCDEFG\nH\n",
+       4,
        {"ABCD", "H", kEnd, kEnd, kEnd}},
       {"CR in the middle of a line is dropped too", "x\ry\n", 512, {"xy", kEnd, kEnd, kEnd}},
       {"empty file", "", 512, {kEnd, kEnd, kEnd}},

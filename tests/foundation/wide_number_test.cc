@@ -22,8 +22,13 @@ TEST(WideNumber, FieldsAreRightJustifiedWithOverflowMark) {
     const char* expected;
   };
   const Case cases[] = {
-      {345, 5, "  345"}, {345, 3, "345"}, {345, 2, "*5"}, {345, 1, "*"},
-      {0, 4, "   0"},   {7, 0, ""},       {4294967295u, 10, "4294967295"},
+      {345, 5, "  345"},
+      {345, 3, "345"},
+      {345, 2, "*5"},
+      {345, 1, "*"},
+      {0, 4, "   0"},
+      {7, 0, ""},
+      {4294967295u, 10, "4294967295"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.n) + " width " + std::to_string(c.width));

@@ -47,8 +47,8 @@ struct ProgramResult {
 };
 
 struct ProgramRun {
-  std::string program;                       // path of the executable
-  std::vector<std::string> arguments;        // without the program name
+  std::string program;                 // path of the executable
+  std::vector<std::string> arguments;  // without the program name
   std::string workingDirectory = ".";
   std::map<std::string, std::string> environment;  // added to (or replacing) the inherited one
   std::vector<std::string> unsetEnvironment;       // removed from the inherited one
