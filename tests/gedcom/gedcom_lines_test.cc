@@ -193,4 +193,22 @@ TEST_F(GedcomFileTest, DeepLevelsStopAtTheDepthLimit) {
   EXPECT_EQ(deepest, "L128 L129 L130 L131 L132 L133 ");
 }
 
+TEST_F(GedcomFileTest, RecordOfAMillionLines) {
+  // Built, walked and freed without recursion along the million siblings.
+  std::string text = "0 @N1@ NOTE start\n";
+  for (int i = 0; i < 500000; ++i) text += "1 CONC x\n2 CONT y\n";
+  text += "0 TRLR\n";
+  Open(text);
+  RecordList tree = ReadRecord();
+  std::size_t siblings = 0;
+  std::size_t children = 0;
+  for (const RecordNode* node = tree.get(); node != nullptr; node = node->next.get()) {
+    ++siblings;
+    if (node->children) ++children;
+  }
+  EXPECT_EQ(siblings, 500000u);
+  EXPECT_EQ(children, 500000u);
+  EXPECT_EQ(line_, "TRLR");
+}
+
 }  // namespace
