@@ -2,9 +2,9 @@
 //   line pass (ReadGedcomLine over every line) against `wc -l` on the same file,
 //   the same pass on the UTF-16 form against the UTF-8 pass,
 //   building the record tree of every level-0 record (ReadSubTree, FreeTree) against the pass.
-// Each time is the best of several runs with the file in the page cache, as wall-clock time and
-// as processor time (user + system, of this process or of wc), which other load on the machine
-// disturbs less.
+// Each time is the best of several rounds with the files in the page cache, as wall-clock time
+// and as processor time (user + system, of this process or of wc). Every round measures each
+// figure once, so that other load on the machine falls on all of them alike.
 //
 // Usage: gedcom_bench UTF8_FILE UTF16_FILE
 #include <fcntl.h>
@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 3;
+constexpr int kRounds = 5;
 
 struct PassResult {
   std::uint64_t lines = 0;
@@ -45,19 +45,15 @@ double CpuSeconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The best of kRuns runs of `work`; `who` says whose processor time counts (RUSAGE_SELF, or
-// RUSAGE_CHILDREN for work done by a child process).
-Timing Best(int who, const std::function<void()>& work) {
-  Timing best;
-  for (int run = 0; run < kRuns; ++run) {
-    const double cpuStart = CpuSeconds(who);
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best.wall = std::min(best.wall, elapsed.count());
-    best.cpu = std::min(best.cpu, CpuSeconds(who) - cpuStart);
-  }
-  return best;
+// Runs `work` once and keeps the better times in `best`; `who` says whose processor time counts
+// (RUSAGE_SELF, or RUSAGE_CHILDREN for work done by a child process).
+void Measure(int who, Timing* best, const std::function<void()>& work) {
+  const double cpuStart = CpuSeconds(who);
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  best->wall = std::min(best->wall, elapsed.count());
+  best->cpu = std::min(best->cpu, CpuSeconds(who) - cpuStart);
 }
 
 void PrintRatio(const char* what, const Timing& time, const Timing& reference,
@@ -138,10 +134,13 @@ int main(int argc, char** argv) {
   const std::string utf16 = argv[2];
   bool wcFailed = false;
   PassResult utf8Pass, utf16Pass, treePass;
-  const Timing wc = Best(RUSAGE_CHILDREN, [&] { wcFailed |= !RunWordCount(utf8); });
-  const Timing lines8 = Best(RUSAGE_SELF, [&] { utf8Pass = LinePass(utf8); });
-  const Timing lines16 = Best(RUSAGE_SELF, [&] { utf16Pass = LinePass(utf16); });
-  const Timing trees = Best(RUSAGE_SELF, [&] { treePass = TreePass(utf8); });
+  Timing wc, lines8, lines16, trees;
+  for (int round = 0; round < kRounds; ++round) {
+    Measure(RUSAGE_CHILDREN, &wc, [&] { wcFailed |= !RunWordCount(utf8); });
+    Measure(RUSAGE_SELF, &lines8, [&] { utf8Pass = LinePass(utf8); });
+    Measure(RUSAGE_SELF, &lines16, [&] { utf16Pass = LinePass(utf16); });
+    Measure(RUSAGE_SELF, &trees, [&] { treePass = TreePass(utf8); });
+  }
   if (wcFailed) {
     std::fprintf(stderr, "gedcom_bench: wc -l could not be run\n");
     return 1;
