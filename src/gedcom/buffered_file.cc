@@ -172,9 +172,10 @@ const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
   const bool inWindow = at >= windowStart_ && at - windowStart_ < windowCount_;
   const bool blockInWindow =
       inWindow && (windowAtEnd_ || at - windowStart_ + CacheBlockSize <= windowCount_);
+  sequentialLoads_ = at == nextLoad_ ? sequentialLoads_ + 1 : 0;
   if (!blockInWindow) {
-    if (at != nextLoad_) {
-      // A jump: just the block, which keeps lookups cheap.
+    if (sequentialLoads_ < 2) {
+      // A jump, or the first block after it: just the block, which keeps lookups cheap.
       *got = ReadFromFile(at, fallback, CacheBlockSize);
       nextLoad_ = at + *got;
       return fallback;

@@ -39,9 +39,10 @@ struct CacheCounters {
 };
 
 // Sequential block loads are served from one larger read ahead of them, so that reading a file
-// from start to end costs one system call per this many bytes instead of one per block. A load
-// that does not continue the previous one reads just its block.
-inline constexpr std::size_t kReadAheadSize = 64 * 1024;
+// from start to end costs one system call per this many bytes instead of one per block. The read
+// ahead starts with the second load in a row that continues the one before: a jump, and a record
+// read from there that runs into the next block, read just their blocks.
+inline constexpr std::size_t kReadAheadSize = 256 * 1024;
 
 class BufferedFile {
  public:
@@ -113,8 +114,8 @@ class BufferedFile {
   void LocateBlock();
   void LoadBlock();
   // Up to CacheBlockSize raw bytes at `at`, with their number in `got` (0 at the end or on
-  // error): from the read-ahead window when it holds them or when the load continues the
-  // previous one, else read into `fallback`.
+  // error): from the read-ahead window when it holds them or when loads have gone on in sequence,
+  // else read into `fallback`.
   const char* ReadRaw(SysPos at, char* fallback, std::size_t* got);
   // Refills the read-ahead window at `at`; empties the blocks that point into it.
   void RefillWindow(SysPos at);
@@ -161,6 +162,7 @@ class BufferedFile {
   SysPos windowStart_ = 0;
   bool windowAtEnd_ = false;
   SysPos nextLoad_ = ~SysPos{0};
+  int sequentialLoads_ = 0;  // loads in a row that continued the one before
   CacheCounters counters_;
 };
 

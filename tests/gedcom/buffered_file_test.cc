@@ -208,29 +208,30 @@ TEST(BufferedFile, OftenReadBlockStaysCached) {
 }
 
 TEST(BufferedFile, SequentialLoadsReadAhead) {
-  // Reading from start to end reads the file in large pieces; a jump reads just its block; a
-  // block cached from an earlier read-ahead is still right after the read-ahead moved on.
+  // Reading from start to end reads the file in large pieces; a jump and the block after it are
+  // read alone; a block cached from an earlier read-ahead is still right after the read-ahead
+  // moved on.
   TempDir dir;
-  const std::string text = NumberedLines(8000, 30, "\n");
+  const std::string text = NumberedLines(30000, 30, "\n");  // about 230 blocks
   auto file = OpenBytes(dir, text);
   const auto [lines, positions] = ReadWithPositions(*file);
   std::string line;
   const CacheCounters sequential = file->Counters();
   EXPECT_EQ(sequential.loads, text.size() / CacheBlockSize + 2);  // the last finds the end
-  EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 3);
+  EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 4);
 
   file = OpenBytes(dir, text);
-  std::size_t early = 0;  // a line in the second block, loaded through the read-ahead
-  for (std::size_t i = 0; positions[i] < 3 * CacheBlockSize; ++i) {
+  std::size_t early = 0;  // a line in the third block, the first from the read-ahead
+  for (std::size_t i = 0; positions[i] < 4 * CacheBlockSize; ++i) {
     file->ReadLine(&line);
-    if (positions[i] < 2 * CacheBlockSize) early = i;
+    if (positions[i] < 3 * CacheBlockSize) early = i;
   }
-  EXPECT_EQ(file->Counters().fileReads, 2u);  // the first block at open, then one read-ahead
-  std::size_t far = lines.size() - 500;
+  EXPECT_EQ(file->Counters().fileReads, 3u);  // the block at open, the next alone, a read-ahead
+  std::size_t far = lines.size() - 2000;
   file->SetPosition(positions[far]);
-  EXPECT_EQ(file->Counters().fileReads, 3u);                      // a jump: just its block
-  for (; far < lines.size() - 300; ++far) file->ReadLine(&line);  // on into a new read-ahead
-  EXPECT_EQ(file->Counters().fileReads, 4u);
+  EXPECT_EQ(file->Counters().fileReads, 4u);  // a jump: just its block
+  for (const std::size_t end = far + 700; far < end; ++far) file->ReadLine(&line);
+  EXPECT_EQ(file->Counters().fileReads, 6u);  // the next block alone, then a new read-ahead
   file->SetPosition(positions[early]);
   file->ReadLine(&line);
   EXPECT_EQ(line, lines[early]);
