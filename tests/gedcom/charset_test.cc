@@ -8,6 +8,7 @@
 #include "support/test_support.h"
 #include "unicode_forms.h"
 
+using testing_support::SamplesDir;
 using testing_support::SamplePath;
 using testing_support::TempDir;
 using testing_support::Utf16Of;
@@ -166,6 +167,7 @@ TEST(Charset, DetectCharsetKeepsTheReadPosition) {
 }
 
 TEST(Charset, RealSamples) {
+  if (!SamplesDir()) GTEST_SKIP() << "no GEDCOM samples on this machine";
   struct Case {
     const char* file;
     std::string charsetName;
