@@ -11,7 +11,7 @@ cd "$work"
 
 section() { printf '\n==== %s\n' "$*"; }
 show_names() { # the NAME lines of the individuals, in file order
-  grep -a '^1 NAME' "$1" | head -n "${2:-12}" | sed 's/^/    /'
+  awk '/^0 /{indi = ($3 ~ /^INDI/)} indi && /^1 NAME/' "$1" | head -n "${2:-12}" | sed 's/^/    /'
 }
 
 section "Sorting the individuals of a copy of examples/family.ged by surname (Ordwin)"
@@ -38,5 +38,17 @@ section "A generated database of 2,000 people, sorted (gedgen, Ordwin)"
 "$build/tools/gedgen/gedgen" 2000 --seed 7 -o big.ged
 "$build/src/sorter/Ordwin" big.ged | tail -n 5
 show_names big.ged 5
+
+section "Finding people by identifier through the record index (gedlookup)"
+mkdir -p data
+cp "$top/examples/family.ged" "$top/examples/inlaws.ged" data/
+for id in I3 I17 i4; do
+  printf '  family %s: ' "$id"
+  "$build/tools/gedlookup/gedlookup" data family "$id"
+done
+printf '  inlaws I3: '
+"$build/tools/gedlookup/gedlookup" data inlaws I3
+echo "  index files built on the first lookup:"
+ls -l data/*.IDX | awk '{print "    " $5 " bytes  " $NF}'
 
 printf '\nThe files of this demo are in %s\n' "$work"
