@@ -119,6 +119,12 @@ void AnselToUtf8(std::string* line) {
 
 CharsetInfo DetectCharset(BufferedFile& file, CharsetRules rules) {
   CharsetInfo info;
+  // Converted files reach every reader as UTF-8 whatever their header says; taking a CHAR ANSEL
+  // line at its word would convert that UTF-8 a second time and garble every accented letter.
+  if (file.Encoding() != StreamEncoding::Bytes) {
+    info.charsetName = "UTF-8";
+    return info;
+  }
   const SysPos saved = file.GetPosition();
   file.SetPosition(file.StartOfData());
   std::string line;

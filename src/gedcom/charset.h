@@ -53,6 +53,7 @@ enum class CharsetRules { kCgi, kGenerator };
 // first level-1 CHAR line before the next level-0 line is mapped exactly (case and every character
 // count) as IBMPC -> empty, LATIN1 -> "ISO-8859-1", ANSI -> "windows-1252", UNICODE, UTF-16 and
 // UTF16 -> "UTF-8" (kCgi only), ANSEL -> "UTF-8" with `ansel`; any other value is kept as written.
-// The read position is restored afterwards.
+// A UTF-16 or UTF-32 file is "UTF-8" without `ansel` whatever its header says, since its text is
+// delivered as UTF-8. The read position is restored afterwards.
 [[nodiscard]] CharsetInfo DetectCharset(BufferedFile& file,
                                         CharsetRules rules = CharsetRules::kCgi);

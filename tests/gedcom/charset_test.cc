@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "gedcom/gedcom_lines.h"
 #include "support/test_support.h"
 #include "unicode_forms.h"
 
-using testing_support::SamplesDir;
 using testing_support::SamplePath;
+using testing_support::SamplesDir;
 using testing_support::TempDir;
 using testing_support::Utf16Of;
 using testing_support::WriteFile;
@@ -155,15 +156,39 @@ TEST(Charset, DetectCharset) {
 
 TEST(Charset, DetectCharsetKeepsTheReadPosition) {
   TempDir dir;
-  WriteFile(dir.File("h.ged"), Utf16Of(U"0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n", false, true));
+  WriteFile(dir.File("h.ged"),
+            "\xEF\xBB\xBF"
+            "0 HEAD\r\n1 CHAR ANSEL\r\n0 @I1@ INDI\r\n");
   auto file = OpenBufferedFile(dir.File("h.ged"), true);
   std::string line;
   file->ReadLine(&line);
+  file->ReadLine(&line);
   const SysPos after = file->GetPosition();
-  EXPECT_EQ(DetectCharset(*file).charsetName, "UTF-8");
+  EXPECT_TRUE(DetectCharset(*file).ansel);
   EXPECT_EQ(file->GetPosition(), after);
   file->ReadLine(&line);
-  EXPECT_EQ(line, "1 CHAR UNICODE");
+  EXPECT_EQ(line, "0 @I1@ INDI");
+}
+
+TEST(Charset, UnicodeFilesAreUtf8WhateverTheHeaderSays) {
+  // The text of a UTF-16 or UTF-32 file arrives as UTF-8; an ANSEL header must not make it be
+  // converted again.
+  const std::u32string text =
+      U"0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Jos\u00e9 /M\u00fcller/\n";
+  TempDir dir;
+  for (const std::string& bytes : {Utf16Of(text, false, true), Utf16Of(text, true, false),
+                                   testing_support::Utf32Of(text, false, true)}) {
+    WriteFile(dir.File("u.ged"), bytes);
+    auto file = OpenBufferedFile(dir.File("u.ged"), true);
+    for (const CharsetRules rules : {CharsetRules::kCgi, CharsetRules::kGenerator}) {
+      const CharsetInfo info = DetectCharset(*file, rules);
+      EXPECT_EQ(info.charsetName, "UTF-8");
+      EXPECT_FALSE(info.ansel);
+    }
+    std::string line;
+    for (int i = 0; i < 4; ++i) ReadConvertedLine(*file, &line, DetectCharset(*file).ansel);
+    EXPECT_EQ(line, "NAME Jos\xC3\xA9 /M\xC3\xBCller/");
+  }
 }
 
 TEST(Charset, RealSamples) {
@@ -176,7 +201,7 @@ TEST(Charset, RealSamples) {
   const std::vector<Case> cases = {
       {"willis.ged", "UTF-8", false},        {"willis-ansel.ged", "UTF-8", true},
       {"TGC551LF.ged", "UTF-8", true},       {"ANSEL.GED", "UTF-8", true},
-      {"utf8_crlf_bom.ged", "UTF-8", false}, {"utf16le.ged", "UTF-8", true},
+      {"utf8_crlf_bom.ged", "UTF-8", false}, {"utf16le.ged", "UTF-8", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
