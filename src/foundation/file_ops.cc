@@ -285,6 +285,16 @@ bool RenameFile(std::string_view oldName, std::string_view newName) {
   return rename(ResolveFileName(oldName).c_str(), ResolveFileName(newName).c_str()) == 0;
 }
 
+std::optional<std::uint32_t> FilePermissions(std::string_view name) {
+  struct stat status;
+  if (stat(ResolveFileName(name).c_str(), &status) != 0) return std::nullopt;
+  return static_cast<std::uint32_t>(status.st_mode & 07777);
+}
+
+int SetFilePermissions(std::string_view name, std::uint32_t bits) {
+  return chmod(ResolveFileName(name).c_str(), static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
+}
+
 bool CopyFile(std::string_view source, std::string_view target) {
   ScopedFile input(OpenFile(source, false));
   if (!input.IsOpen()) return false;

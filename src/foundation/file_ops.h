@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,8 +84,15 @@ bool DeleteFile(std::string_view name);
 // Leaves an empty file of that name, removing an existing one first.
 void CreateEmptyFile(std::string_view name);
 
-// Renames, replacing an existing target atomically. True on success.
+// Renames, replacing an existing target atomically. True on success; after a failure errno
+// tells why (EXDEV: the two names lie on different file systems).
 [[nodiscard]] bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// The permission bits (mode & 07777) of the named file; nullopt when it cannot be found (errno
+// tells why).
+[[nodiscard]] std::optional<std::uint32_t> FilePermissions(std::string_view name);
+// Gives the named file these permission bits; 0 or errno.
+int SetFilePermissions(std::string_view name, std::uint32_t bits);
 
 // Copies `source` to a new file `target` (which must not exist) in large blocks. On any failure
 // the partial target is removed and the result is false.

@@ -1,13 +1,9 @@
 #include "sorter/file_replace.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-constexpr mode_t kPermissionBits = 07777;
 
 std::string RenameFailure(std::string_view from, std::string_view to, int error) {
   std::string text = "ERROR: Could not rename ";
@@ -22,7 +18,7 @@ std::string RenameFailure(std::string_view from, std::string_view to, int error)
 // Copies `finished` next to `target` (in the directory of the resolved name `resolved`), forces
 // the copy to the disk, gives it `mode` and renames it over `target`.
 bool CopyAcross(std::string_view finished, std::string_view target, const std::string& resolved,
-                mode_t mode, TempFiles& temps, std::string* failure) {
+                std::uint32_t mode, TempFiles& temps, std::string* failure) {
   const std::size_t slash = resolved.rfind('/');
   const std::string_view directory = slash == std::string::npos
                                          ? std::string_view()
@@ -40,8 +36,8 @@ bool CopyAcross(std::string_view finished, std::string_view target, const std::s
     return false;
   }
   int error = FlushFile(h);
-  if (error == 0 && fchmod(h, mode) != 0) error = errno;
   if (const int closeError = CloseFile(h); error == 0) error = closeError;
+  if (error == 0) error = SetFilePermissions(copy, mode);
   if (error != 0) {
     *failure = FailureText("Could not write " + copy, error);
     return false;
@@ -75,14 +71,13 @@ int CloseOutputFile(OutputSink& sink, FileHandle h, bool syncToDisk) {
 bool ReplaceFile(std::string_view finished, std::string_view fileName, TempFiles& temps,
                  std::string* failure) {
   const std::string resolved = ResolveFileName(fileName);
-  struct stat status;
-  if (stat(resolved.c_str(), &status) != 0) {
+  const std::optional<std::uint32_t> mode = FilePermissions(resolved);
+  if (!mode) {
     *failure = FailureText("Could not read the permissions of " + std::string(fileName), errno);
     return false;
   }
-  const mode_t mode = status.st_mode & kPermissionBits;
-  if (chmod(ResolveFileName(finished).c_str(), mode) != 0) {
-    *failure = FailureText("Could not set the permissions of " + std::string(finished), errno);
+  if (const int error = SetFilePermissions(finished, *mode); error != 0) {
+    *failure = FailureText("Could not set the permissions of " + std::string(finished), error);
     return false;
   }
   if (RenameFile(finished, fileName)) {
@@ -94,5 +89,5 @@ bool ReplaceFile(std::string_view finished, std::string_view fileName, TempFiles
     *failure = RenameFailure(finished, fileName, error);
     return false;
   }
-  return CopyAcross(finished, fileName, resolved, mode, temps, failure);
+  return CopyAcross(finished, fileName, resolved, *mode, temps, failure);
 }

@@ -138,6 +138,10 @@ TEST(FileOps, CreateExistsRenameCopyAppend) {
   CloseFile(h);
   EXPECT_EQ(ReadFile(dir.File("c.txt")), "firstfirst!");
   EXPECT_EQ(ReadFile(dir.File("e.txt")), "");
+  EXPECT_EQ(SetFilePermissions(dir.File("c.txt"), 0640), 0);
+  EXPECT_EQ(FilePermissions(dir.File("C.TXT")), 0640u);
+  EXPECT_EQ(FilePermissions(dir.File("missing")), std::nullopt);
+  EXPECT_NE(SetFilePermissions(dir.File("missing"), 0640), 0);
   EXPECT_TRUE(DeleteFile(dir.File("e.txt")));
   EXPECT_FALSE(DeleteFile(dir.File("e.txt")));
 }
