@@ -33,7 +33,9 @@ std::string PosToField(FilePos p, std::size_t width) {
   const std::string digits = Digits(p);
   if (digits.size() <= width) return std::string(width - digits.size(), ' ') + digits;
   // Overflow: the mark, then the lowest digits that still fit.
-  return "*" + digits.substr(digits.size() - (width - 1));
+  std::string field = "*";
+  field.append(digits, digits.size() - (width - 1), width - 1);
+  return field;
 }
 
 std::string CardToField(std::uint32_t n, std::size_t width) { return PosToField(n, width); }
