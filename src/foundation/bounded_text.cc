@@ -1,9 +1,5 @@
 #include "foundation/bounded_text.h"
 
-std::string_view CutToCapacity(std::string_view text, std::size_t capacity) {
-  return text.substr(0, capacity);
-}
-
 void CutInPlace(std::string& text, std::size_t capacity) {
   if (text.size() > capacity) text.resize(capacity);
 }

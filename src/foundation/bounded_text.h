@@ -20,8 +20,11 @@ inline constexpr std::size_t kQueryCapacity = 256;
 // Lines of language files and page templates.
 inline constexpr std::size_t kLongLineCapacity = 1024;
 
-// The first `capacity` bytes of `text` (all of it when shorter). Never reports the cut.
-[[nodiscard]] std::string_view CutToCapacity(std::string_view text, std::size_t capacity);
+// The first `capacity` bytes of `text` (all of it when shorter). Never reports the cut. Inline:
+// the line readers call it on their hot path.
+[[nodiscard]] inline std::string_view CutToCapacity(std::string_view text, std::size_t capacity) {
+  return text.substr(0, capacity);
+}
 
 // Cuts `text` in place to at most `capacity` bytes.
 void CutInPlace(std::string& text, std::size_t capacity);
