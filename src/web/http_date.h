@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "foundation/bounded_text.h"
+#include "gedcom/database.h"
 
 // A calendar date and time; every field is within its range after DecodeFileDateTime.
 struct FileDateTime {
@@ -26,9 +27,6 @@ struct FileDateTime {
 // Minutes to add to local time to get universal time; offsets beyond these are limited to them.
 inline constexpr std::int32_t kSmallestUtcOffset = -780;
 inline constexpr std::int32_t kLargestUtcOffset = 720;
-
-// The folder of the databases, below the working directory.
-inline constexpr std::string_view kDataDirectory = "data";
 
 // The packed words of a file time: date = (year - 1980) << 9 | month << 5 | day, time = hour
 // << 11 | minute << 5 | seconds / 2. Fields the system never writes (day or month 0, month
@@ -59,10 +57,11 @@ inline constexpr std::string_view kDataDirectory = "data";
 [[nodiscard]] std::string FormatHttpDate(std::uint16_t date, std::uint16_t time,
                                          std::size_t capacity = kLineCapacity);
 
-// The HTTP date of the last change of "<dataDirectory>/<databaseName>.GED" (names matched
+// The HTTP date of the last change of "<dataDirectory>/<databaseName>.GED", by default in the
+// folder the databases are opened from (DataDirectory() of the database module; names matched
 // without regard to letter case; hidden files are not found): the file's own time in universal
 // time, seconds rounded down to an even number. A missing file (or no name) gives 1 January 1980,
 // 00:00:00 local time shifted by the offset now. Never fails.
 [[nodiscard]] std::string DatabaseLastModified(std::string_view databaseName,
                                                std::size_t capacity = kLineCapacity,
-                                               std::string_view dataDirectory = kDataDirectory);
+                                               std::string_view dataDirectory = DataDirectory());

@@ -138,6 +138,10 @@ TEST(DatabaseLastModifiedTest, GivesTheFileTimeInUniversalTime) {
   EXPECT_EQ(DatabaseLastModified("summer", kLineCapacity, data.Path()),
             "Tue, 01 Jul 2008 12:00:00 GMT");
   EXPECT_EQ(DatabaseLastModified("family", 3, data.Path()), "Fri");
+  // By default it looks where the databases are opened from.
+  SetDataDirectory(data.Path() + "/");
+  EXPECT_EQ(DatabaseLastModified("family"), "Fri, 31 Dec 2004 23:30:36 GMT");
+  SetDataDirectory("data/");
 
   const std::string earliest = FormatHttpDate(0x21, 0);
   for (const char* name : {"missing", "", ".hidden", "folder"}) {
