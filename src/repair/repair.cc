@@ -7,12 +7,12 @@
 
 #include "foundation/bounded_text.h"
 #include "foundation/file_ops.h"
+#include "foundation/file_replace.h"
+#include "foundation/temp_files.h"
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
 #include "repair/repair_line.h"
-#include "sorter/file_replace.h"
 #include "sorter/read_check.h"
-#include "sorter/temp_files.h"
 #include "sorter/transcript.h"
 
 namespace {

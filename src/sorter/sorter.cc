@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/file_replace.h"
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
-#include "sorter/file_replace.h"
 #include "sorter/input_check.h"
 #include "sorter/normal_records.h"
 #include "sorter/read_check.h"

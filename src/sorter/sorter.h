@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "foundation/output_sink.h"
-#include "sorter/temp_files.h"
+#include "foundation/temp_files.h"
 
 // The most records the sorter holds in memory at once.
 inline constexpr std::size_t kSortTableSize = 400;

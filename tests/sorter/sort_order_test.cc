@@ -12,7 +12,7 @@
 #include "sorter/records.h"
 #include "sorter/sorter.h"
 #include "support/test_support.h"
-#include "working_directory.h"
+#include "support/working_directory.h"
 
 using testing_support::ReadFile;
 using testing_support::WriteFile;

@@ -1,4 +1,4 @@
-#include "sorter/temp_files.h"
+#include "foundation/temp_files.h"
 
 #include <sys/stat.h>
 

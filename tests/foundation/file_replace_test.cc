@@ -1,4 +1,4 @@
-#include "sorter/file_replace.h"
+#include "foundation/file_replace.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

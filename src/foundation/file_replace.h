@@ -1,4 +1,4 @@
-// Finishing an output file and putting it in place of the file a tool was run on.
+// Finishing an output file and putting it in place of the file a program replaces.
 //
 // The tools never delete the user's file: the complete result is written, flushed and closed
 // with every result checked, and only then renamed over the input, so that there is never a
@@ -10,7 +10,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
-#include "sorter/temp_files.h"
+#include "foundation/temp_files.h"
 
 // "ERROR: " + what + ": " + the system's text for `error`.
 [[nodiscard]] std::string FailureText(std::string_view what, int error);

@@ -1,4 +1,4 @@
-#include "sorter/temp_files.h"
+#include "foundation/temp_files.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "working_directory.h"
+#include "support/working_directory.h"
 
 using testing_support::ListDirectory;
 using testing_support::TempDir;

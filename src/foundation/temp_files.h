@@ -1,4 +1,4 @@
-// Temporary files of the two GEDCOM tools.
+// Temporary files of the programs that write files (the GEDCOM tools and the page generator).
 //
 // A temporary file is named by an eight-character base-36 counter ("00000000", "00000001", ...,
 // "00000009", "0000000A", ..., "0000000Z", "00000010", ...) and created in the current working
