@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "localisation/language.h"
-#include "sorter/working_directory.h"
 #include "support/test_support.h"
+#include "support/working_directory.h"
 
 namespace {
 
