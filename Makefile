@@ -1,14 +1,17 @@
 # The two commands of the project (see README.md):
-#   make demo   build everything and show the tools at work on the sample family
+#   make demo   build everything and publish the sample family on a local web server
 #   make test   build with sanitizers and run every test (installs missing packages first)
 # and, for developers:
 #   make bench  build optimised and run the benchmarks
+#   make site SITE=dir [DATA=dir] [TEMPLATES=dir] [IMAGES=dir]
+#               lay out (or update) a site for Tolvar in dir (see docs/deploy.md)
+#   make demo-tools  show Ordwin, Mendral, gedgen and gedlookup at work on the sample family
 
 JOBS ?= $(shell nproc)
 TEST_BUILD := build/test
 RELEASE_BUILD := build/release
 
-.PHONY: all demo test bench deps release clean
+.PHONY: all demo demo-tools site test bench deps release clean
 
 all: release
 
@@ -22,7 +25,18 @@ release: deps
 demo: release
 	@tools/demo.sh $(RELEASE_BUILD)
 
-test: deps
+demo-tools: release
+	@tools/demo-tools.sh $(RELEASE_BUILD)
+
+site: release
+	@if [ -z "$(SITE)" ]; then \
+	  echo "usage: make site SITE=dir [DATA=dir] [TEMPLATES=dir] [IMAGES=dir]" >&2; exit 2; fi
+	@tools/site/make-site.sh $(if $(DATA),--data "$(DATA)") \
+	  $(if $(TEMPLATES),--templates "$(TEMPLATES)") $(if $(IMAGES),--images "$(IMAGES)") \
+	  $(RELEASE_BUILD) "$(SITE)"
+
+test:
+	@TEST_DEPS=1 tools/ensure-deps.sh
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGT_SANITIZE=ON \
 	  -DGT_WERROR=ON -DGT_FUZZ=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)

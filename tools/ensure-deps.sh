@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs when they are missing (as root, or through sudo).
-# With BENCH_DEPS=1 it also makes sure of the benchmark tools.
+# With TEST_DEPS=1 it also makes sure of what the tests through a web server and a browser use,
+# with BENCH_DEPS=1 of the benchmark tools.
 set -eu
 
 missing=""
@@ -19,9 +20,17 @@ need libgmock-dev has_file /usr/include/gmock/gmock.h
 need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
 need clang command -v clang++
 need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+need lighttpd has_file /usr/sbin/lighttpd
+if [ "${TEST_DEPS:-0}" = 1 ]; then
+  need python3 has_file /usr/bin/python3
+  need chromium has_file /usr/bin/chromium
+  need chromium-driver has_file /usr/bin/chromedriver
+  need python3-selenium /usr/bin/python3 -c 'import selenium'
+fi
 if [ "${BENCH_DEPS:-0}" = 1 ]; then
   need hyperfine command -v hyperfine
   need time has_file /usr/bin/time
+  need wrk command -v wrk
 fi
 
 [ -z "$missing" ] && exit 0

@@ -1,0 +1,58 @@
+"""Headless chromium driven through chromium-driver and python3-selenium, for the tests of
+tests/site: a fresh profile per browser, no network traffic of its own, screenshots kept in the
+build directory (SITE_TEST_SCREENSHOTS)."""
+
+import os
+import shutil
+import tempfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+
+
+class Browser:
+    """A context manager holding one headless chromium (self.driver)."""
+
+    def __enter__(self):
+        self.profile = tempfile.mkdtemp(prefix="tolvar-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
+                         "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--no-first-run", "--disable-dev-shm-usage",
+                         "--window-size=1200,900", "--user-data-dir=" + self.profile]:
+            options.add_argument(argument)
+        try:
+            self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+        except BaseException:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        self.driver.set_page_load_timeout(60)
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self.driver.quit()
+        finally:
+            shutil.rmtree(self.profile, ignore_errors=True)
+        return False
+
+    def visible_text(self):
+        return self.driver.find_element(By.TAG_NAME, "body").text
+
+    def screenshot(self, name):
+        """Keeps a screenshot of the whole page as <name>.png; its path."""
+        folder = os.environ.get("SITE_TEST_SCREENSHOTS") or tempfile.gettempdir()
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        # Make the window as tall as the page (within reason) so that the picture shows it all.
+        height = self.driver.execute_script(
+            "return Math.min(document.documentElement.scrollHeight, 6000)")
+        self.driver.set_window_size(1200, max(900, height))
+        self.driver.save_screenshot(path)
+        self.driver.set_window_size(1200, 900)
+        return path

@@ -1,0 +1,208 @@
+"""The published family tree in a real browser: Tolvar's pages through lighttpd, their view
+buttons and links, and the static page that Vesmark writes for each database."""
+
+import os
+import unittest
+from urllib.parse import parse_qs, urlparse
+
+from selenium.webdriver.common.by import By
+
+import site_server
+from browser import Browser
+from server_test import EN, display_names
+from site_server import SiteServer
+
+EXAMPLES = os.path.join(site_server.source_dir(), "examples")
+
+
+def query_of(url):
+    return {key: values[0] for key, values in parse_qs(urlparse(url).query).items()}
+
+
+class TolvarInBrowser(unittest.TestCase):
+    """Person page, each view button, the names-only/complete buttons and the links."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SiteServer(["--data", EXAMPLES,
+                                 "--templates", os.path.join(EXAMPLES, "templates"),
+                                 "--images", os.path.join(EXAMPLES, "images")])
+        cls.server.__enter__()
+        try:
+            cls.browser = Browser().__enter__()
+        except BaseException:
+            cls.server.__exit__(None, None, None)
+            raise
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)
+
+    def open_person(self, database, person):
+        self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=%s&P=%s" % (database, person)))
+
+    def press(self, button_text):
+        self.driver.find_element(
+            By.CSS_SELECTOR, 'input[type="submit"][value="%s"]' % button_text).click()
+
+    def follow(self, database, person):
+        """Clicks the first link of the page to the person; the link's text."""
+        link = self.driver.find_element(
+            By.CSS_SELECTOR, 'a[href="tolvar.cmd?D=%s&P=%s"]' % (database, person))
+        text = link.text
+        link.click()
+        return text
+
+    def test_person_page(self):
+        self.open_person("family", "I1")
+        self.assertTrue(self.driver.title.startswith("Thomas Ashworth"), self.driver.title)
+        text = self.browser.visible_text()
+        for expected in ["Thomas Ashworth", "Heinrich Ashworth", "Maria Isabel de la Cruz",
+                         "Margaret Fairbairn", "Civil engineer", "23 Warwick Road",
+                         "a sample family tree", "by version 2.1 of the program"]:
+            self.assertIn(expected, text)
+        picture = self.driver.find_element(By.CSS_SELECTOR, 'img[src="/images/portrait-i1.jpg"]')
+        self.assertGreater(self.driver.execute_script("return arguments[0].naturalWidth", picture),
+                           0, "the picture did not load")
+        self.browser.screenshot("tolvar-person")
+
+    def test_view_buttons(self):
+        cases = [  # button, view letter asked for, text the page shows, screenshot
+            ("Person.Descendants", "D", EN["Person.DirectDescendants"], "tolvar-descendants"),
+            ("Person.Ancestors", "A", EN["Person.AncestorsDirect"], "tolvar-ancestors"),
+            ("Person.Everyone", "E", "Richard Ashworth", "tolvar-everyone"),
+            ("Person.ReallyEveryone", "G", "Jean MacLeod", "tolvar-everyone-all"),
+        ]
+        for key, view, expected, screenshot in cases:
+            with self.subTest(button=key):
+                self.open_person("family", "I3")
+                self.press(EN[key])
+                self.assertEqual(query_of(self.driver.current_url).get("V"), view)
+                text = self.browser.visible_text()
+                self.assertIn(expected, text)
+                self.assertIn("Heinrich Ashworth", text)
+                self.browser.screenshot(screenshot)
+
+    def test_names_only_and_complete(self):
+        for view, heading in [("D", "Person.DirectDescendants"), ("A", "Person.AncestorsDirect")]:
+            with self.subTest(view=view):
+                self.driver.get(self.server.url(
+                    "/cgi-bin/tolvar.cmd?D=family&P=I3&V=" + view))
+                names_only = self.browser.visible_text()
+                self.press(EN["Person.Complete"])
+                self.assertEqual(query_of(self.driver.current_url).get("V"), view + "+")
+                complete = self.browser.visible_text()
+                self.assertIn(EN[heading], complete)
+                # Complete mode shows each person's details, which names only leaves out.
+                self.assertIn("12 March 1874", complete)
+                self.assertNotIn("12 March 1874", names_only)
+                self.browser.screenshot("tolvar-complete-" + view)
+                self.press(EN["Person.NamesOnly"])
+                self.assertEqual(query_of(self.driver.current_url).get("V"), view)
+                self.assertEqual(self.browser.visible_text(), names_only)
+
+    def test_links_to_people_parents_and_the_other_database(self):
+        # A person link: the spouse on Thomas's page.
+        self.open_person("family", "I1")
+        self.assertIn("Margaret Fairbairn", self.follow("family", "I2"))
+        self.assertTrue(self.driver.title.startswith("Margaret Fairbairn"))
+        self.assertIn("Thomas Ashworth", self.browser.visible_text())
+        self.browser.screenshot("tolvar-spouse")
+        # A parent link: Thomas's father.
+        self.open_person("family", "I1")
+        self.assertIn("Heinrich Ashworth", self.follow("family", "I3"))
+        self.assertTrue(self.driver.title.startswith("Heinrich Ashworth"))
+        self.browser.screenshot("tolvar-parent")
+        # Margaret's parents are kept in the other database.
+        self.open_person("family", "I2")
+        self.assertIn("Robert Fairbairn", self.follow("inlaws", "I1"))
+        self.assertEqual(query_of(self.driver.current_url), {"D": "inlaws", "P": "I1"})
+        self.assertTrue(self.driver.title.startswith("Robert Fairbairn"))
+        self.assertIn("Jean MacLeod", self.browser.visible_text())
+        self.browser.screenshot("tolvar-other-database")
+
+
+class StaticPageInBrowser(unittest.TestCase):
+    """The page of each database written by Vesmark, served as a static file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SiteServer(["--data", EXAMPLES,
+                                 "--templates", os.path.join(EXAMPLES, "templates"),
+                                 "--images", os.path.join(EXAMPLES, "images"), "--static"])
+        cls.server.__enter__()
+        try:
+            cls.browser = Browser().__enter__()
+        except BaseException:
+            cls.server.__exit__(None, None, None)
+            raise
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)
+
+    # Where the target of the page's fragment is: its top against the window, whether the window
+    # is scrolled to the end of the page (a target near the end cannot reach the top), and the
+    # text of the person's part of the page.
+    WHERE_IS_TARGET = """
+        const id = decodeURIComponent(location.hash.slice(1));
+        const target = document.getElementById(id) || document.getElementsByName(id)[0];
+        if (!target) return null;
+        const end = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 2;
+        let text = '', node = target;
+        while (node && text.length < 200) { text += ' ' + (node.innerText || node.textContent || '');
+                                            node = node.nextElementSibling; }
+        return [target.getBoundingClientRect().top, end, text];
+    """
+
+    def assertAtPerson(self, name, context):
+        where = self.driver.execute_script(self.WHERE_IS_TARGET)
+        self.assertIsNotNone(where, context + ": no element for " + self.driver.current_url)
+        top, at_end, text = where
+        self.assertTrue(abs(top) <= 2 or (top > 0 and at_end), (context, top, at_end))
+        self.assertIn(name, " ".join(text.split()), context)
+
+    def test_in_page_links_jump_to_their_person(self):
+        names = display_names(self.server.path("cgi-bin", "data", "family.ged"))
+        self.driver.get(self.server.url("/family.html"))
+        self.assertIn("Thomas Ashworth", self.browser.visible_text())
+        self.browser.screenshot("vesmark-family")
+        links = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('a[href^=\"#\"]'), "
+            "a => a.getAttribute('href'))")
+        self.assertGreater(len(links), 39)
+        for index, href in enumerate(links):
+            person = href[1:]
+            with self.subTest(link=href):
+                link = self.driver.find_elements(By.CSS_SELECTOR, 'a[href^="#"]')[index]
+                self.driver.execute_script("arguments[0].scrollIntoView(); arguments[0].click()",
+                                           link)
+                self.assertEqual(urlparse(self.driver.current_url).fragment, person)
+                self.assertAtPerson(names[person], href)
+
+    def test_links_into_the_other_database_open_it_at_the_person(self):
+        inlaws = display_names(self.server.path("cgi-bin", "data", "inlaws.ged"))
+        self.driver.get(self.server.url("/family.html"))
+        targets = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('a[href^=\"inlaws.html#\"]'), "
+            "a => a.getAttribute('href'))")
+        self.assertTrue(targets, "family.html links nowhere into inlaws.html")
+        for href in sorted(set(targets)):
+            with self.subTest(link=href):
+                self.driver.get(self.server.url("/family.html"))
+                link = self.driver.find_element(By.CSS_SELECTOR, 'a[href="%s"]' % href)
+                self.driver.execute_script("arguments[0].scrollIntoView()", link)
+                link.click()
+                self.assertEqual(urlparse(self.driver.current_url).path, "/inlaws.html")
+                person = urlparse(self.driver.current_url).fragment
+                self.assertEqual(person, href.split("#", 1)[1])
+                self.assertAtPerson(inlaws[person], href)
+        self.browser.screenshot("vesmark-inlaws-at-person")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,284 @@
+"""Tolvar through a real lighttpd: status, headers and pages of the sample family, the first
+requests on a database without index arriving all at once, and hostile requests."""
+
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+from email.utils import parsedate_to_datetime
+
+import site_server
+from site_server import SiteServer
+
+EXAMPLES = os.path.join(site_server.source_dir(), "examples")
+HTTP_DATE = re.compile(r"^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|"
+                       r"Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT$")
+
+
+def language_texts(code):
+    """The texts of one shipped language file, by key."""
+    texts = {}
+    path = os.path.join(site_server.source_dir(), "lang", "Tolvar.%s.lng" % code)
+    with open(path, encoding="utf-8") as lng:
+        for line in lng:
+            line = line.rstrip("\r\n")
+            if not line or line.startswith("#"):
+                continue
+            key, _, text = line.partition(" ")
+            text = text.strip()
+            if len(text) >= 2 and text[0] == '"' and text[-1] == '"':
+                text = text[1:-1]
+            texts[key] = text
+    return texts
+
+
+EN = language_texts("EN")
+DE = language_texts("DE")
+
+
+def display_names(ged_path):
+    """Identifier -> the first NAME of each individual, slashes removed as the pages show it."""
+    names, current = {}, None
+    with open(ged_path, encoding="utf-8", errors="replace") as ged:
+        for line in ged:
+            parts = line.rstrip("\r\n").split(" ", 2)
+            if parts[0] == "0":
+                current = None
+                if len(parts) == 3 and parts[2].startswith("INDI") and parts[1].startswith("@"):
+                    current = parts[1].strip("@")
+            elif current and parts[0] == "1" and len(parts) == 3 and parts[1] == "NAME" \
+                    and current not in names:
+                names[current] = " ".join(parts[2].replace("/", " ").split())
+    return names
+
+
+def title_of(body):
+    match = re.search(r"<title>(.*?)</title>", body, re.S)
+    return match.group(1) if match else None
+
+
+class PageChecks(unittest.TestCase):
+    def assertCompletePage(self, response, context=""):
+        """A whole response of Tolvar: 200, its three header lines, one HTML page to its end."""
+        self.assertEqual(response.status, 200, context)
+        self.assertEqual(response.headers.get("cache-control"),
+                         "max-age=3600, must-revalidate", context)
+        self.assertRegex(response.headers.get("last-modified", ""), HTTP_DATE, context)
+        self.assertTrue(response.headers.get("content-type", "").startswith(
+            "text/html; charset="), context)
+        self.assertTrue(response.body.startswith(b"<html><head><title>"),
+                        context + ": " + repr(response.body[:80]))
+        self.assertTrue(response.body.endswith(b"</body></html>\r\n"),
+                        context + ": " + repr(response.body[-80:]))
+
+    def assertNoSanitizerReports(self, server):
+        self.assertEqual(server.sanitizer_reports(), [], server.server_log()[-4000:])
+
+
+class SampleFamilySite(PageChecks):
+    """The sample family with the example templates and pictures, served once for all cases."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SiteServer(["--data", EXAMPLES,
+                                 "--templates", os.path.join(EXAMPLES, "templates"),
+                                 "--images", os.path.join(EXAMPLES, "images")])
+        cls.server.__enter__()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.__exit__(None, None, None)
+
+    def test_person_page_headers_and_frame(self):
+        response = self.server.get("/cgi-bin/tolvar.cmd?D=family&P=I1")
+        self.assertCompletePage(response)
+        self.assertEqual(response.headers["content-type"], "text/html; charset=UTF-8")
+        # Last-Modified is the time the database file was last written.
+        written = os.stat(self.server.path("cgi-bin", "data", "family.ged")).st_mtime
+        served = parsedate_to_datetime(response.headers["last-modified"]).timestamp()
+        self.assertLessEqual(abs(served - written), 2)
+        body = response.text
+        self.assertIn("<title>Thomas Ashworth&nbsp;&nbsp;1915 - 1989</title>", body)
+        # Every line ends in CR LF.
+        self.assertNotRegex(body, r"[^\r]\n")
+        # The site's header and footer templates, with their escapes expanded.
+        self.assertIn("Tolvar 2.1", body)
+        self.assertNotIn("%v", body)
+        self.assertNotIn("%d", body)
+        self.assertLess(body.index("demo-header"), body.index("Thomas Ashworth</h"),)
+        self.assertLess(body.index("Thomas Ashworth</h"), body.index("demo-footer"))
+        # The view buttons ask for tolvar.cmd beside the page.
+        self.assertIn('<form method="get" action="tolvar.cmd">', body)
+        self.assertNoSanitizerReports(self.server)
+
+    def test_pages_by_view_and_language(self):
+        cases = [  # query, Accept-Language, text the page must hold
+            ("D=family&P=I1&V=A", None, EN["Person.AncestorsDirect"]),
+            ("D=family&P=I1&V=A+", None, EN["Person.NamesOnly"]),
+            ("D=family&P=I3&V=D", None, EN["Person.DirectDescendants"]),
+            ("D=family&V=E", None, "<title>" + EN["Tolvar.ListingAll"] + "</title>"),
+            ("D=family&V=G", None, "<title>" + EN["Tolvar.ListingAllAll"] + "</title>"),
+            ("D=inlaws&P=I3", None, "Margaret Fairbairn"),
+            ("D=family&V=E", "de-DE,de;q=0.9,en;q=0.5", "<title>" + DE["Tolvar.ListingAll"]),
+            ("D=FAMILY&P=i1", None, "<title>Thomas Ashworth"),
+        ]
+        for query, language, expected in cases:
+            with self.subTest(query=query, language=language):
+                headers = {"Accept-Language": language} if language else {}
+                response = self.server.get("/cgi-bin/tolvar.cmd?" + query, headers)
+                self.assertCompletePage(response, query)
+                self.assertIn(expected, response.text)
+
+    def test_everyone_pages_name_each_person_of_their_databases(self):
+        family = display_names(self.server.path("cgi-bin", "data", "family.ged"))
+        inlaws = display_names(self.server.path("cgi-bin", "data", "inlaws.ged"))
+        everyone = self.server.get("/cgi-bin/tolvar.cmd?D=family&V=E").text
+        for name in family.values():
+            self.assertIn(name, everyone)
+        self.assertNotIn("Jean MacLeod", everyone)
+        all_databases = self.server.get("/cgi-bin/tolvar.cmd?D=family&V=G").text
+        for name in list(family.values()) + list(inlaws.values()):
+            self.assertIn(name, all_databases)
+
+    def test_missing_database_gets_the_error_page(self):
+        response = self.server.get("/cgi-bin/tolvar.cmd?D=nosuch&P=I1")
+        self.assertCompletePage(response)
+        self.assertEqual(response.headers["content-type"], "text/html; charset=IBM850")
+        self.assertEqual(response.headers["last-modified"], "Tue, 01 Jan 1980 00:00:00 GMT")
+        self.assertIn("<h2>" + EN["Tolvar.RecordNotFound"] + "</h2>", response.text)
+        no_query = self.server.get("/cgi-bin/tolvar.cmd")
+        self.assertCompletePage(no_query)
+        self.assertIn(EN["Tolvar.Nonexistent"], no_query.text)
+
+    def test_pictures_are_served_and_the_site_files_are_not(self):
+        page = self.server.get("/cgi-bin/tolvar.cmd?D=family&P=I3").text
+        self.assertIn('src="/images/portrait-i3.jpg"', page)
+        picture = self.server.get("/images/portrait-i3.jpg")
+        self.assertEqual(picture.status, 200)
+        self.assertEqual(picture.headers["content-type"], "image/jpeg")
+        with open(os.path.join(EXAMPLES, "images", "portrait-i3.jpg"), "rb") as original:
+            self.assertEqual(picture.body, original.read())
+        for private in ["/cgi-bin/data/family.ged", "/cgi-bin/Tolvar", "/cgi-bin/header",
+                        "/cgi-bin/Tolvar.EN.lng", "/cgi-bin/", "/images/../cgi-bin/data/family.ged",
+                        "/cgi-bin/tolvar.cmd/../data/family.ged", "/cgi-bin/tolvar.cm%64"]:
+            with self.subTest(target=private):
+                response = self.server.get(private)
+                self.assertIn(response.status, (403, 404))
+                self.assertNotIn(b"0 HEAD", response.body)
+
+    def test_hostile_requests_get_complete_pages(self):
+        cases = [  # query, Accept-Language bytes, text the page must hold (or not)
+            ("D=family&P=I1&" + "x" * 60000, None, "<title>Thomas Ashworth"),
+            ("D=fam%ily&P=%", None, EN["Tolvar.RecordNotFound"]),
+            ("D=family&P=%zz%4", None, None),
+            ("D=family%&P=I1%%%", None, None),
+            ("D=%00&P=%C3%28", None, EN["Tolvar.RecordNotFound"]),
+            ("D=family&P=I1", b"de\x80\xff\xfe;q=\xc3, \xe9n;q=0.\xff", None),
+            ("D=family&P=I1", b"\xff" * 3000, None),
+            ("D=../../../../etc/passwd", None, EN["Tolvar.RecordNotFound"]),
+            ("D=..%2F..%2Fcgi-bin%2Fdata%2Ffamily", None, EN["Tolvar.RecordNotFound"]),
+            ("D=/etc/passwd", None, EN["Tolvar.RecordNotFound"]),
+            ("D=data%2Ffamily", None, EN["Tolvar.RecordNotFound"]),
+            ("D=..", None, EN["Tolvar.RecordNotFound"]),
+            ("D=c:family", None, EN["Tolvar.RecordNotFound"]),
+            ("D=fam*", None, EN["Tolvar.RecordNotFound"]),
+            ("D=%3Cscript%3Ealert(1)%3C/script%3E&P=%22%3E%3Cb%3E", None,
+             "&lt;script&gt;alert(1)&lt;/script&gt;"),
+        ]
+        for query, language, expected in cases:
+            with self.subTest(query=query[:60], language=language and language[:20]):
+                request = b"GET /cgi-bin/tolvar.cmd?" + query.encode("latin-1") + \
+                    b" HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                if language is not None:
+                    request += b"Accept-Language: " + language + b"\r\n"
+                response = self.server.get_raw(request + b"\r\n")
+                self.assertCompletePage(response, query[:60])
+                if expected:
+                    self.assertIn(expected, response.text)
+                self.assertNotIn("<script>", response.text)
+                self.assertNotIn("root:", response.text)
+        self.assertNoSanitizerReports(self.server)
+
+    def test_query_beyond_what_the_server_takes(self):
+        # lighttpd refuses request headers beyond 64 KiB itself, so a 100 KB query string never
+        # reaches the program through it: the server answers 400 and keeps serving.
+        request = b"GET /cgi-bin/tolvar.cmd?D=family&P=I1&" + b"x" * 100000 + \
+            b" HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"
+        self.assertEqual(self.server.get_raw(request).status, 400)
+        self.assertCompletePage(self.server.get("/cgi-bin/tolvar.cmd?D=family&P=I1"))
+        # The script given such a query directly, as a server without that limit would.
+        environment = dict(os.environ, GATEWAY_INTERFACE="CGI/1.1", REQUEST_METHOD="GET",
+                           QUERY_STRING="D=family&P=I1&" + "x" * 100000,
+                           HTTP_ACCEPT_LANGUAGE="en")
+        run = subprocess.run([self.server.path("cgi-bin", "tolvar.cmd")], env=environment,
+                             cwd="/", capture_output=True, timeout=60)
+        self.assertEqual(run.returncode, 0, run.stderr[-2000:])
+        head, _, body = run.stdout.partition(b"\r\n\r\n")
+        self.assertIn(b"Cache-Control: max-age=3600, must-revalidate", head)
+        self.assertTrue(body.startswith(b"<html><head><title>Thomas Ashworth"), body[:100])
+        self.assertTrue(body.endswith(b"</body></html>\r\n"))
+
+
+class FirstRequestsWithoutIndex(PageChecks):
+    """Fifty first requests on a database without index, each for another person, at once."""
+
+    PEOPLE = 20000
+    CLIENTS = 50
+
+    def test_each_gets_its_person_and_one_complete_index_is_left(self):
+        gedgen = os.path.join(site_server.build_dir(), "tools", "gedgen", "gedgen")
+        scratch = tempfile.mkdtemp(prefix="tolvar-crowd-")
+        try:
+            source = os.path.join(scratch, "crowd.ged")
+            subprocess.run([gedgen, str(self.PEOPLE), "--seed", "11", "-o", source],
+                           check=True, stdout=subprocess.DEVNULL)
+            names = display_names(source)
+            self.assertGreaterEqual(len(names), self.PEOPLE)
+            # The index that one lone build makes, for comparison.
+            alone = os.path.join(scratch, "alone")
+            os.mkdir(alone)
+            shutil.copy2(source, os.path.join(alone, "crowd.ged"))
+            subprocess.run([os.path.join(site_server.build_dir(), "tools", "gedlookup",
+                                         "gedlookup"), alone, "crowd", "I1"],
+                           check=True, stdout=subprocess.DEVNULL)
+            expected_index = open(os.path.join(alone, "crowd.IDX"), "rb").read()
+
+            with SiteServer(["--data", scratch]) as server:
+                data = server.path("cgi-bin", "data")
+                shutil.copy2(source, os.path.join(data, "crowd.ged"))  # same time as `alone`'s
+                self.assertEqual(sorted(os.listdir(data)), ["crowd.ged"])
+                people = random.Random(5).sample(sorted(names), self.CLIENTS)
+                start = threading.Barrier(self.CLIENTS)
+                responses = {}
+
+                def ask(person):
+                    start.wait()
+                    responses[person] = server.get(
+                        "/cgi-bin/tolvar.cmd?D=crowd&P=" + person, timeout=240)
+
+                threads = [threading.Thread(target=ask, args=(p,)) for p in people]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                self.assertEqual(len(responses), self.CLIENTS)
+                for person in people:
+                    with self.subTest(person=person):
+                        self.assertCompletePage(responses[person], person)
+                        title = title_of(responses[person].text) or ""
+                        self.assertTrue(title.startswith(names[person]), (person, title))
+                self.assertEqual(sorted(os.listdir(data)), ["crowd.IDX", "crowd.ged"])
+                with open(os.path.join(data, "crowd.IDX"), "rb") as index:
+                    self.assertEqual(index.read(), expected_index)
+                self.assertNoSanitizerReports(server)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,124 @@
+#!/bin/sh
+# Lays out (or updates) a site for Tolvar in a directory:
+#   SITE/cgi-bin/Tolvar, tolvar.cmd, Tolvar.<CODE>.lng   the program, its script, languages
+#   SITE/cgi-bin/data/                                    the GEDCOM databases and their indexes
+#   SITE/cgi-bin/header, footer (and .<code> variants)    the site owner's page templates
+#   SITE/images/                                          pictures, served as /images/
+#   SITE/htdocs/                                          static pages, served as /
+#
+# Usage: tools/site/make-site.sh [--data DIR] [--templates DIR] [--images DIR] [--static]
+#                                BUILD_DIR SITE_DIR
+#   --data DIR       copy the GEDCOM files of DIR (*.ged, any letter case) into data/, with the
+#                    per-database templates (NAME.header, NAME.footer and their .<code> variants)
+#   --templates DIR  copy header, footer and their .<code> variants from DIR into cgi-bin/
+#   --images DIR     copy the files of DIR into images/
+#   --static         write the static page of every database in data/ with Vesmark into htdocs/
+#
+# The program, the script and the language files are always replaced; data, templates and images
+# only when asked. Each file is written beside its place and renamed into it, so that a server
+# answering requests meanwhile sees the old file or the new one, never half of one. A database
+# that is replaced loses its index, which the next request builds anew.
+set -eu
+
+usage() {
+  echo "usage: $0 [--data DIR] [--templates DIR] [--images DIR] [--static] BUILD_DIR SITE_DIR" >&2
+  exit 2
+}
+data="" templates="" images="" static=0
+while [ $# -gt 2 ]; do
+  case $1 in
+    --data) data=$2; shift 2 ;;
+    --templates) templates=$2; shift 2 ;;
+    --images) images=$2; shift 2 ;;
+    --static) static=1; shift ;;
+    *) usage ;;
+  esac
+done
+[ $# -eq 2 ] || usage
+top=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$1" && pwd)
+tolvar=$build/src/web/Tolvar
+vesmark=$build/src/generator/Vesmark
+[ -x "$tolvar" ] || { echo "$0: $tolvar is not built" >&2; exit 1; }
+if [ "$static" = 1 ] && [ ! -x "$vesmark" ]; then
+  echo "$0: $vesmark is not built" >&2
+  exit 1
+fi
+
+mkdir -p "$2"
+site=$(cd "$2" && pwd)
+cgi=$site/cgi-bin
+mkdir -p "$cgi/data" "$site/images" "$site/htdocs"
+
+# install MODE SOURCE DESTINATION: copy beside the destination, then rename into place (a
+# running Tolvar cannot be overwritten in place, and readers never see a partial file).
+install_file() {
+  tmp=$(dirname "$3")/.new.$(basename "$3")
+  cp -- "$2" "$tmp"
+  chmod "$1" "$tmp"
+  mv -f -- "$tmp" "$3"
+}
+
+install_file 755 "$tolvar" "$cgi/Tolvar"
+install_file 755 "$top/tools/site/tolvar.cmd" "$cgi/tolvar.cmd"
+for lng in "$top"/lang/Tolvar.*.lng; do
+  install_file 644 "$lng" "$cgi/$(basename "$lng")"
+done
+
+is_template() { # header, footer, or either with a .<code> ending
+  case $1 in header | footer | header.* | footer.*) return 0 ;; *) return 1 ;; esac
+}
+
+if [ -n "$data" ]; then
+  for file in "$data"/*; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file")
+    case $name in
+      *.[gG][eE][dD])
+        install_file 644 "$file" "$cgi/data/$name"
+        # The old index describes the old file: remove it under any letter case.
+        base=${name%.*}
+        for idx in "$cgi/data/$base".[iI][dD][xX]; do
+          [ -e "$idx" ] && rm -f -- "$idx"
+        done
+        ;;
+      *.*) if is_template "${name#*.}"; then install_file 644 "$file" "$cgi/data/$name"; fi ;;
+    esac
+  done
+fi
+
+if [ -n "$templates" ]; then
+  for file in "$templates"/*; do
+    name=$(basename "$file")
+    if [ -f "$file" ] && is_template "$name"; then install_file 644 "$file" "$cgi/$name"; fi
+  done
+fi
+
+if [ -n "$images" ]; then
+  for file in "$images"/*; do
+    if [ -f "$file" ]; then install_file 644 "$file" "$site/images/$(basename "$file")"; fi
+  done
+fi
+
+if [ "$static" = 1 ]; then
+  # Vesmark reads NAME.GED, the templates header, footer and data/NAME.header (and .footer) from
+  # its working directory and keeps the previous page there as NAME.html.BAK: give it a directory
+  # of its own outside what the server shows, linked to the site's databases and templates.
+  work=$site/static-work
+  mkdir -p "$work"
+  ln -sfn "$cgi/data" "$work/data"
+  for file in "$cgi"/header "$cgi"/footer "$cgi"/data/*.[gG][eE][dD]; do
+    if [ -f "$file" ]; then ln -sf "$file" "$work/$(basename "$file")"; fi
+  done
+  for ged in "$cgi"/data/*.[gG][eE][dD]; do
+    [ -f "$ged" ] || continue
+    name=$(basename "$ged")
+    name=${name%.*}
+    (cd "$work" && "$vesmark" "$name" >/dev/null) || {
+      echo "$0: Vesmark failed on $name" >&2
+      exit 1
+    }
+    install_file 644 "$work/$name.html" "$site/htdocs/$name.html"
+  done
+fi
+echo "Site laid out in $site"
