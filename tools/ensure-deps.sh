@@ -31,6 +31,7 @@ if [ "${BENCH_DEPS:-0}" = 1 ]; then
   need hyperfine command -v hyperfine
   need time has_file /usr/bin/time
   need wrk command -v wrk
+  need curl command -v curl
 fi
 
 [ -z "$missing" ] && exit 0
