@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/bounded_text.h"
+#include "foundation/html.h"
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/index_entry.h"
@@ -13,6 +14,17 @@ namespace {
 std::string& DataDirectorySetting() {
   static std::string directory = "data/";
   return directory;
+}
+
+CharsetRules& CharsetRulesSetting() {
+  static CharsetRules rules = CharsetRules::kCgi;
+  return rules;
+}
+
+// A header's character-set name that says the text is Unicode, kept as written by the
+// generator's rules, or the name under which the CGI program declares it.
+bool IsUnicodeCharsetName(std::string_view name) {
+  return name == "UTF-8" || name == "UNICODE" || name == "UTF-16" || name == "UTF16";
 }
 
 // The open-database list, in the order the databases were opened.
@@ -52,17 +64,17 @@ void SetDataDirectory(std::string_view directory) { DataDirectorySetting() = dir
 
 const std::string& DataDirectory() { return DataDirectorySetting(); }
 
+void SetCharsetRules(CharsetRules rules) { CharsetRulesSetting() = rules; }
+
 bool IsSafeDatabaseName(std::string_view name) {
   return !name.empty() && name.find_first_of("/\\:*?") == std::string_view::npos &&
          name.find("..") == std::string_view::npos;
 }
 
-bool OpenDatabase(std::string_view name, GedcomDatabase** db, ProgramVariant variant,
-                  std::string* fileName) {
+bool OpenDatabase(std::string_view name, GedcomDatabase** db, std::string* fileName) {
   *db = nullptr;
   const std::string normal = NormalName(name);
-  const std::string base =
-      (variant == ProgramVariant::kCgi ? DataDirectory() : std::string()) + normal;
+  const std::string base = DataDirectory() + normal;
   if (fileName != nullptr) *fileName = base + ".GED";
   if (!IsSafeDatabaseName(normal)) return false;
   for (const auto& open : OpenDatabases()) {
@@ -76,11 +88,11 @@ bool OpenDatabase(std::string_view name, GedcomDatabase** db, ProgramVariant var
   handle->file = OpenBufferedFile(base + ".GED", true);
   if (!IsBufferedFileOpen(handle->file.get())) return false;
   handle->index = OpenIndex(*handle->file, base);
-  const CharsetInfo charset =
-      DetectCharset(*handle->file, variant == ProgramVariant::kCgi ? CharsetRules::kCgi
-                                                                   : CharsetRules::kGenerator);
+  const CharsetInfo charset = DetectCharset(*handle->file, CharsetRulesSetting());
   handle->charsetName = charset.charsetName;
   handle->ansel = charset.ansel;
+  handle->utf8 = charset.ansel || handle->file->Encoding() != StreamEncoding::Bytes ||
+                 IsUnicodeCharsetName(charset.charsetName);
   *db = handle.get();
   OpenDatabases().push_back(std::move(handle));
   return true;
@@ -101,7 +113,11 @@ std::string GetCharsetName(const GedcomDatabase* db) {
   return db != nullptr ? db->charsetName : std::string();
 }
 
-void WriteDatabaseName(OutputSink& out, const GedcomDatabase& db) { out.Write(db.name); }
+void WriteDatabaseName(OutputSink& out, const GedcomDatabase& db) {
+  WriteHtmlAttribute(out, db.name);
+}
+
+bool DeliversUtf8(const GedcomDatabase& db) { return db.utf8; }
 
 SysPos GetDatabasePosition(const GedcomDatabase& db) { return db.file->GetPosition(); }
 

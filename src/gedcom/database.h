@@ -14,16 +14,9 @@
 
 #include "foundation/output_sink.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/charset.h"
 #include "gedcom/record_index.h"
 #include "gedcom/record_tree.h"
-
-// The two web programs differ in a few details of this module: where database files lie, how
-// the header's Unicode character-set names are declared, and (person.h) how names, years and
-// links are written.
-enum class ProgramVariant {
-  kCgi,        // the CGI program: files in the data directory, links to the CGI program
-  kGenerator,  // the static generator: files named relative to the working directory
-};
 
 struct GedcomDatabase {
   std::unique_ptr<BufferedFile> file;  // the GEDCOM file, opened with encoding detection
@@ -31,13 +24,19 @@ struct GedcomDatabase {
   std::string charsetName;             // the character set pages declare; empty when none
   std::unique_ptr<RecordIndex> index;  // the record index
   bool ansel = false;                  // record lines are converted from ANSEL as they are read
+  bool utf8 = false;                   // the text delivered is UTF-8 (DeliversUtf8)
 };
 
-// The directory of the CGI program's databases, put in front of the database name as it is
-// ("data/" until set; it should end with "/"). Set once at start-up, before any database is
-// opened; tests point it at a temporary directory.
+// Where database files lie: the directory put in front of the database name as it is ("data/"
+// until set, the CGI program's data directory; the empty text means the working directory, as
+// the static generator opens them; a directory should end with "/"). Set once at start-up,
+// before any database is opened; tests point it at a temporary directory.
 void SetDataDirectory(std::string_view directory);
 [[nodiscard]] const std::string& DataDirectory();
+
+// How the header's character-set names are declared for databases opened from now on
+// (CharsetRules::kCgi until set; charset.h). Set once at start-up, beside the data directory.
+void SetCharsetRules(CharsetRules rules);
 
 // True when `name` may name a database: not empty, and without "/", "\", ":", "*", "?" or "..",
 // so that a name from a request or from a pointer in a GEDCOM file never leaves the directory.
@@ -45,13 +44,12 @@ void SetDataDirectory(std::string_view directory);
 
 // Opens the database `name` (the text up to its first 0 character, cut to kLineCapacity, letters
 // A to Z taken as a to z) and gives it in `*db`, or the handle already open under that name. The
-// GEDCOM file is DataDirectory() + name + ".GED" for kCgi and name + ".GED" for kGenerator; its
-// index is opened or built, its header's character set detected. The handle belongs to the
+// GEDCOM file is DataDirectory() + name + ".GED"; its index is opened or built, its header's
+// character set detected under the rules set with SetCharsetRules. The handle belongs to the
 // open-database list until CloseDatabase or CloseAllDatabases; callers never free it. False when
 // the name is refused (IsSafeDatabaseName) or the file cannot be opened: `*db` is null then.
 // `*fileName` (when given) receives the GEDCOM file name tried, for the generator's message.
 [[nodiscard]] bool OpenDatabase(std::string_view name, GedcomDatabase** db,
-                                ProgramVariant variant = ProgramVariant::kCgi,
                                 std::string* fileName = nullptr);
 
 // Removes the database from the list, closes its files (the index file stays on disk) and frees
@@ -67,12 +65,34 @@ void CloseAllDatabases();
 // The database's charsetName (empty for null).
 [[nodiscard]] std::string GetCharsetName(const GedcomDatabase* db);
 
-// Writes the database's name.
+// Writes the database's name into a page, with "&", "<", ">" and the double quote as character
+// references (the name comes from a request or a pointer), so it may stand in text or in a
+// quoted attribute.
 void WriteDatabaseName(OutputSink& out, const GedcomDatabase& db);
+
+// True when the text this database delivers is UTF-8: a UTF-16 or UTF-32 file, an ANSEL file
+// (converted as it is read), or a header that declares UTF-8 or a Unicode set. Pages count the
+// characters of names by it.
+[[nodiscard]] bool DeliversUtf8(const GedcomDatabase& db);
 
 // The read position of the GEDCOM file, to save and restore around reads that move it.
 [[nodiscard]] SysPos GetDatabasePosition(const GedcomDatabase& db);
 void SetDatabasePosition(GedcomDatabase& db, SysPos position);
+
+// Saves the read position of a database's GEDCOM file and restores it when it goes out of scope:
+// a walk through a database (NextIndividual) holds one around each person it writes, since
+// writing a person reads other records of the same file. The database must outlive the guard.
+class ReadPositionGuard {
+ public:
+  explicit ReadPositionGuard(GedcomDatabase& db) : db_(db), saved_(GetDatabasePosition(db)) {}
+  ~ReadPositionGuard() { SetDatabasePosition(db_, saved_); }
+  ReadPositionGuard(const ReadPositionGuard&) = delete;
+  ReadPositionGuard& operator=(const ReadPositionGuard&) = delete;
+
+ private:
+  GedcomDatabase& db_;
+  SysPos saved_;
+};
 
 // Positions the GEDCOM file right behind the level-0 line of the record with identifier `id`
 // (cut to 23 characters; letters compared as upper case), so that the next ReadRecordTree gives

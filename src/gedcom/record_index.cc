@@ -41,7 +41,13 @@ std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile, std::string_vie
 }
 
 bool LookupRecord(RecordIndex& index, std::string_view key) {
-  if (!IsBufferedFileOpen(index.file.get())) BuildIndex(index);
+  if (!IsBufferedFileOpen(index.file.get())) {
+    // The build reads a UTF-16 or UTF-32 GEDCOM file through the file's own reader; the caller's
+    // position must survive it, since a lookup that fails leaves the position unchanged.
+    const SysPos position = index.gedcomFile->GetPosition();
+    BuildIndex(index);
+    index.gedcomFile->SetPosition(position);
+  }
   if (!IsBufferedFileOpen(index.file.get())) return false;
   const IndexKey sought = MakeIndexKey(key);
   std::uint64_t lo = 0;

@@ -77,13 +77,18 @@ bool FindSubRecord(std::string_view tag, const RecordNode* list, std::string* te
 }
 
 bool FindSubRecordText(std::string_view tag, const RecordNode* list, std::string* text) {
+  return FindSubRecordNode(tag, list, text) != nullptr;
+}
+
+const RecordNode* FindSubRecordNode(std::string_view tag, const RecordNode* list,
+                                    std::string* text) {
   for (const RecordNode* node = list; node != nullptr; node = node->next.get()) {
     if (!StartsWithTag(node->text, tag)) continue;
     *text = ValueAfterTag(node->text, tag);
-    return true;
+    return node;
   }
   text->clear();
-  return false;
+  return nullptr;
 }
 
 bool TakeContinuation(RecordList* list, std::string* text, bool* isCont) {
@@ -153,25 +158,3 @@ void FreeTree(RecordList* list) {
 }
 
 bool RecordExists(const RecordNode* list) { return list != nullptr; }
-
-void WriteRawTree(OutputSink& out, const RecordNode* list, std::uint32_t indent) {
-  // The successors of the nodes whose children are being written, innermost last.
-  std::vector<const RecordNode*> resume;
-  const RecordNode* node = list;
-  while (node != nullptr) {
-    out.Write("<br>");
-    const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
-    for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
-    out.WriteLine(node->text);
-    if (node->children) {
-      resume.push_back(node->next.get());
-      node = node->children.get();
-      continue;
-    }
-    node = node->next.get();
-    while (node == nullptr && !resume.empty()) {
-      node = resume.back();
-      resume.pop_back();
-    }
-  }
-}

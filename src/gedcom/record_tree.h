@@ -3,7 +3,7 @@
 //
 // A list is the first node of a chain linked through `next`; each node owns the rest of its chain
 // and its children. Whoever receives a list owns it; it is freed with FreeTree or by going out of
-// scope. Freeing, copying and writing walk the chains without recursion, so a record with a
+// scope. Freeing and copying walk the chains without recursion, so a record with a
 // million lines or the deepest nesting the reader builds cannot exhaust the stack.
 #pragma once
 
@@ -11,8 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "foundation/output_sink.h"
 
 struct RecordNode;
 // A list of sibling lines in file order; null is the empty list (no data).
@@ -59,6 +57,13 @@ bool FindSubRecord(std::string_view tag, const RecordNode* list, std::string* te
 // FindSubRecord without the copy.
 bool FindSubRecordText(std::string_view tag, const RecordNode* list, std::string* text);
 
+// Looks for the first node of `list` whose text matches `tag` and lends it: the node (its
+// children are the sub-records) stays in `list` and is valid until the list is changed or freed.
+// `text` receives its value. Null with `text` empty when none matches. Unlike FindSubRecord, this
+// copies nothing.
+[[nodiscard]] const RecordNode* FindSubRecordNode(std::string_view tag, const RecordNode* list,
+                                                  std::string* text);
+
 // Looks only at the first node of `list`. When it matches "CONT" (`isCont` true) or "CONC"
 // (`isCont` false), the node is removed with its children, `text` holds its value and the result is
 // true. Otherwise `isCont` is false, `text` is empty, `list` is unchanged and the result is false.
@@ -80,7 +85,3 @@ void FreeTree(RecordList* list);
 
 // True when `list` is not empty.
 [[nodiscard]] bool RecordExists(const RecordNode* list);
-
-// Writes each node in order as "<br>", 4 x indent "&nbsp;", its text and a line end (CR LF), then
-// its children with indent + 1. Write failures are remembered by `out`.
-void WriteRawTree(OutputSink& out, const RecordNode* list, std::uint32_t indent);

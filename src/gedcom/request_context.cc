@@ -3,12 +3,11 @@
 #include "foundation/bounded_text.h"
 
 bool OpenRequestContext(std::string_view databaseName, std::string_view personId,
-                        std::unique_ptr<RequestContext>* context, ProgramVariant variant,
-                        std::string* fileName) {
+                        std::unique_ptr<RequestContext>* context, std::string* fileName) {
   context->reset();
   auto opened = std::make_unique<RequestContext>();
   opened->personId = CutToCapacity(personId, kIdentifierCapacity);
-  if (!OpenDatabase(databaseName, &opened->database, variant, fileName)) return false;
+  if (!OpenDatabase(databaseName, &opened->database, fileName)) return false;
   if (!opened->personId.empty()) {
     SeekRecord(opened->database, opened->personId);
     ReadRecordTree(opened->database, &opened->person);

@@ -15,13 +15,12 @@ struct RequestContext {
   RecordList person;  // the person's sub-records; empty when none was named or found
 };
 
-// Opens the database `databaseName` (OpenDatabase with `variant`) and, when `personId` is not
+// Opens the database `databaseName` (OpenDatabase) and, when `personId` is not
 // empty, reads that person's record into `person`. True with the new context in `*context` when
 // the database opened, also when the person does not exist (`person` is then empty); false with
 // `*context` null when it did not. `*fileName` (when given) receives the GEDCOM file name tried.
 [[nodiscard]] bool OpenRequestContext(std::string_view databaseName, std::string_view personId,
                                       std::unique_ptr<RequestContext>* context,
-                                      ProgramVariant variant = ProgramVariant::kCgi,
                                       std::string* fileName = nullptr);
 
 // The database's character-set name; the empty text for a null context.

@@ -103,26 +103,33 @@ TEST_F(DatabaseTest, NamesThatCouldLeaveTheDataDirectoryAreRefused) {
 TEST_F(DatabaseTest, MissingDatabaseFailsAndNamesTheFileTried) {
   GedcomDatabase* db = nullptr;
   std::string fileName;
-  EXPECT_FALSE(OpenDatabase("Nosuch", &db, ProgramVariant::kCgi, &fileName));
+  EXPECT_FALSE(OpenDatabase("Nosuch", &db, &fileName));
   EXPECT_EQ(db, nullptr);
   EXPECT_EQ(fileName, DataPath("nosuch.GED"));
   EXPECT_EQ(OpenDatabaseCount(), 0u);
 }
 
 TEST_F(DatabaseTest, GeneratorOpensNamesInTheWorkingDirectoryWithItsCharsetRules) {
+  // The generator's settings: no data directory, Unicode names kept as written.
   const std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(dir_.Path());
+  const std::string dataDirectory = DataDirectory();
+  SetDataDirectory("");
+  SetCharsetRules(CharsetRules::kGenerator);
   WriteFile(dir_.File("wide.GED"), "0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n");
   GedcomDatabase* db = nullptr;
   std::string fileName;
-  EXPECT_TRUE(OpenDatabase("Wide", &db, ProgramVariant::kGenerator, &fileName));
+  EXPECT_TRUE(OpenDatabase("Wide", &db, &fileName));
   EXPECT_EQ(fileName, "wide.GED");
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(db->charsetName, "UNICODE");  // kept as written by the generator
+  EXPECT_TRUE(DeliversUtf8(*db));
   EXPECT_TRUE(std::filesystem::exists(dir_.File("wide.IDX")));
   CloseAllDatabases();
-  EXPECT_FALSE(OpenDatabase("missing", &db, ProgramVariant::kGenerator, &fileName));
+  EXPECT_FALSE(OpenDatabase("missing", &db, &fileName));
   EXPECT_EQ(fileName, "missing.GED");
+  SetCharsetRules(CharsetRules::kCgi);
+  SetDataDirectory(dataDirectory);
   std::filesystem::current_path(saved);
 
   WriteDatabase("wide.GED", "0 HEAD\n1 CHAR UNICODE\n");
@@ -322,7 +329,7 @@ TEST_F(DatabaseTest, RequestContextWithoutPersonDoesNotSearch) {
 TEST_F(DatabaseTest, RequestContextForAMissingDatabaseFails) {
   std::unique_ptr<RequestContext> context;
   std::string fileName;
-  EXPECT_FALSE(OpenRequestContext("nosuch", "I1", &context, ProgramVariant::kCgi, &fileName));
+  EXPECT_FALSE(OpenRequestContext("nosuch", "I1", &context, &fileName));
   EXPECT_EQ(context, nullptr);
   EXPECT_EQ(fileName, DataPath("nosuch.GED"));
   EXPECT_EQ(OutputCharsetName(nullptr), "");

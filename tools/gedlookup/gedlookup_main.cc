@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   SetDataDirectory(directory);
   GedcomDatabase* db = nullptr;
   std::string fileName;
-  if (!OpenDatabase(argv[2], &db, ProgramVariant::kCgi, &fileName)) {
+  if (!OpenDatabase(argv[2], &db, &fileName)) {
     out.WriteLine("Cannot open file " + fileName);
     return out.Finish() ? 2 : 4;
   }

@@ -1,4 +1,4 @@
-#include "gedcom/person.h"
+#include "render/person_links.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,9 @@
 #include <string>
 
 #include "gedcom/database.h"
-#include "gedcom/gedcom_lines.h"
 #include "localisation/language.h"
+#include "render/person_names.h"
+#include "support/record_text.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -15,17 +16,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-// A person's record tree built from GEDCOM lines of level 1 and deeper.
-RecordList Tree(const std::string& lines) {
-  TempDir dir;
-  WriteFile(dir.File("p.ged"), lines);
-  auto file = OpenBufferedFile(dir.File("p.ged"), true);
-  RecordList tree;
-  std::string line;
-  std::uint32_t level = ReadGedcomLine(*file, &line);
-  ReadSubTree(*file, &tree, 1, &level, false, &line);
-  return tree;
-}
+RecordList Tree(const std::string& lines) { return testing_support::RecordTreeFromText(lines); }
 
 TEST(PersonTest, FormatNameRemovesTheSurnameSlashes) {
   struct Case {
@@ -48,10 +39,10 @@ TEST(PersonTest, FormatNameRemovesTheSurnameSlashes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string name = c.name;
-    FormatName(&name);
+    FormatName(&name, kCgiPage);
     EXPECT_EQ(name, c.cgi);
     name = c.name;
-    FormatName(&name, ProgramVariant::kGenerator);
+    FormatName(&name, kGeneratorPage);
     EXPECT_EQ(name, c.generator);
   }
 }
@@ -59,13 +50,13 @@ TEST(PersonTest, FormatNameRemovesTheSurnameSlashes) {
 TEST(PersonTest, TakeNameRemovesTheFirstNameLineAndFindNameKeepsIt) {
   RecordList tree = Tree("1 NAME John /Smith/\n1 NAME Johnny\n1 SEX M\n");
   std::string name;
-  EXPECT_TRUE(FindName(tree.get(), &name));
+  EXPECT_TRUE(FindName(tree.get(), &name, kCgiPage));
   EXPECT_EQ(name, "John Smith");
-  EXPECT_TRUE(TakeName(&tree, &name));
+  EXPECT_TRUE(TakeName(&tree, &name, kCgiPage));
   EXPECT_EQ(name, "John Smith");
-  EXPECT_TRUE(TakeName(&tree, &name));
+  EXPECT_TRUE(TakeName(&tree, &name, kCgiPage));
   EXPECT_EQ(name, "Johnny");
-  EXPECT_FALSE(TakeName(&tree, &name));
+  EXPECT_FALSE(TakeName(&tree, &name, kCgiPage));
   EXPECT_EQ(name, "");
   EXPECT_EQ(tree->text, "SEX M");
 }
@@ -90,13 +81,13 @@ TEST(PersonTest, EventYearIsTheLastWordOfTheDate) {
     SCOPED_TRACE(c.date);
     const RecordList tree =
         Tree("1 NAME X\n1 BIRT\n" + (c.date.empty() ? "2 PLAC Y\n" : "2 DATE " + c.date + "\n"));
-    EXPECT_EQ(EventYear(tree.get(), "BIRT"), c.cgi);
-    EXPECT_EQ(EventYear(tree.get(), "BIRT", ProgramVariant::kGenerator), c.generator);
-    EXPECT_EQ(EventYear(tree.get(), "DEAT"), "");
+    EXPECT_EQ(EventYear(tree.get(), "BIRT", kCgiPage), c.cgi);
+    EXPECT_EQ(EventYear(tree.get(), "BIRT", kGeneratorPage), c.generator);
+    EXPECT_EQ(EventYear(tree.get(), "DEAT", kCgiPage), "");
   }
   // Only the first event counts; the tree is not changed.
   const RecordList tree = Tree("1 BIRT\n2 PLAC Y\n1 BIRT\n2 DATE 1900\n");
-  EXPECT_EQ(EventYear(tree.get(), "BIRT"), "");
+  EXPECT_EQ(EventYear(tree.get(), "BIRT", kCgiPage), "");
   EXPECT_EQ(tree->children->text, "PLAC Y");
 }
 
@@ -116,8 +107,8 @@ TEST(PersonTest, LifespanJoinsTheYears) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
     const RecordList tree = Tree(c.lines);
-    EXPECT_EQ(Lifespan(tree.get()), c.cgi);
-    EXPECT_EQ(Lifespan(tree.get(), ProgramVariant::kGenerator), c.generator);
+    EXPECT_EQ(Lifespan(tree.get(), kCgiPage), c.cgi);
+    EXPECT_EQ(Lifespan(tree.get(), kGeneratorPage), c.generator);
   }
 }
 
@@ -137,22 +128,31 @@ class PersonLinkTest : public ::testing::Test {
 
   // The CGI link of a person with these lines.
   std::string Link(const std::string& lines, const std::string& id, bool showLifespan,
-                   std::uint32_t width, std::uint32_t* budget) {
+                   std::uint32_t width, std::uint32_t* budget, bool utf8 = false) {
     RecordList tree = Tree(lines);
     std::string written;
     {
       OutputSink out(&written);
-      WritePersonLink(out, language_, &db_, id, showLifespan, &tree, width, budget);
+      const Page page{
+          .out = out, .style = kCgiPage, .language = language_, .width = width, .utf8 = utf8};
+      WritePersonLink(page, &db_, id, showLifespan, &tree, budget);
     }
     return written;
   }
 
+  // The generator's link of the person I1 with these lines; `otherFile` puts it into another
+  // database than the page's.
   std::string StaticLink(const std::string& lines, bool showLifespan, bool otherFile) {
     RecordList tree = Tree(lines);
     std::string written;
+    GedcomDatabase other;
     {
       OutputSink out(&written);
-      WriteStaticPersonLink(out, language_, &db_, "I1", showLifespan, otherFile, &tree);
+      const Page page{.out = out,
+                      .style = kGeneratorPage,
+                      .language = language_,
+                      .mainDatabase = otherFile ? &other : &db_};
+      WritePersonLink(page, &db_, "I1", showLifespan, &tree, nullptr);
     }
     return written;
   }
@@ -177,7 +177,7 @@ TEST_F(PersonLinkTest, CgiLinkCarriesDatabasePersonAndWidth) {
       {"width and lifespan", john, "I1", true, 80,
        "<a href=\"tolvar.cmd?D=smith&P=I1&w=80\">John Smith</a>&nbsp;&nbsp;1850 - 1920"},
       {"identifier escaped", john, "I<1>\"&", false, 0,
-       "<a href=\"tolvar.cmd?D=smith&P=I&lt;1&gt;&quot;&amp;\">John Smith</a>"},
+       "<a href=\"tolvar.cmd?D=smith&P=I%3C1%3E%22%26\">John Smith</a>"},
       {"identifier cut to 23", john, std::string(30, 'i'), false, 0,
        "<a href=\"tolvar.cmd?D=smith&P=" + std::string(23, 'i') + "\">John Smith</a>"},
       {"private", "1 NAME Ann /Lee/\n1 RESN privacy\n1 BIRT\n2 DATE 1990\n", "I2", true, 0,
@@ -199,11 +199,17 @@ TEST_F(PersonLinkTest, CgiLinkCarriesDatabasePersonAndWidth) {
   }
 }
 
-TEST_F(PersonLinkTest, DatabaseNameIsEscapedToo) {
+TEST_F(PersonLinkTest, HostileTextCannotLeaveItsPlace) {
+  // Database names and identifiers are percent-encoded inside the link, names and years are
+  // written as HTML text: nothing from a file can open an element or an attribute.
   db_.name = "a&b<\"c\">";
   std::uint32_t budget = kUnlimitedBudget;
-  EXPECT_EQ(Link("1 NAME X\n", "I1", false, 0, &budget),
-            "<a href=\"tolvar.cmd?D=a&amp;b&lt;&quot;c&quot;&gt;&P=I1\">X</a>");
+  EXPECT_EQ(Link("1 NAME <img src=x onerror=f()> \"Bo\" & Co\n1 BIRT\n2 DATE <b>\n", "I 1;%", true,
+                 0, &budget),
+            "<a href=\"tolvar.cmd?D=a%26b%3C%22c%22%3E&P=I%201%3B%25\">"
+            "&lt;img src=x onerror=f()&gt; \"Bo\" &amp; Co</a>&nbsp;&nbsp;");
+  EXPECT_EQ(StaticLink("1 NAME A<b>\n1 DEAT\n2 DATE ABT <i>\n", true, true),
+            "<a href=a%26b%3C%22c%22%3E.html#I1>A&lt;b&gt;</a>&nbsp;&nbsp;-  &lt;i&gt;");
 }
 
 TEST_F(PersonLinkTest, BudgetCutsNamesAndRunsOut) {
@@ -218,6 +224,32 @@ TEST_F(PersonLinkTest, BudgetCutsNamesAndRunsOut) {
   EXPECT_EQ(Link("1 NAME John /Smith/\n", "I2", false, 0, &budget),
             "<a href=\"tolvar.cmd?D=smith&P=I2\"></a>");
   EXPECT_EQ(budget, 0u);
+}
+
+TEST_F(PersonLinkTest, BudgetCountsCharactersInAUtf8Page) {
+  // "Zoë" with a precomposed e-diaeresis, and "Zoe" + combining diaeresis: three characters each.
+  const std::string precomposed = "Zo\xC3\xAB Li";
+  const std::string combining = "Zoe\xCC\x88 Li";
+  struct Case {
+    std::string name;
+    bool utf8;
+    std::uint32_t budget;
+    std::string shown;
+    std::uint32_t left;
+  };
+  const Case cases[] = {
+      {precomposed, true, 3, "Zo\xC3\xAB", 0},  {precomposed, true, 10, precomposed, 4},
+      {combining, true, 3, "Zoe\xCC\x88", 0},   {combining, true, 2, "Zo", 0},
+      {precomposed, false, 3, "Zo\xC3", 0},  // an 8-bit page: a byte is a character
+      {precomposed, false, 10, precomposed, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    std::uint32_t budget = c.budget;
+    EXPECT_EQ(Link("1 NAME " + c.name + "\n", "I1", false, 0, &budget, c.utf8),
+              "<a href=\"tolvar.cmd?D=smith&P=I1\">" + c.shown + "</a>");
+    EXPECT_EQ(budget, c.left);
+  }
 }
 
 TEST_F(PersonLinkTest, WithoutALanguageTheMissingNameIsEmpty) {
@@ -258,16 +290,20 @@ TEST_F(PersonLinkByIdTest, LinksAreWrittenFromTheRecordInTheDatabase) {
   std::string written;
   {
     OutputSink out(&written);
-    WritePersonLinkById(out, language_, file_db_, "i1", 120);
+    const Page wide{.out = out, .style = kCgiPage, .language = language_, .width = 120};
+    const Page page{.out = out, .style = kCgiPage, .language = language_};
+    const Page generated{
+        .out = out, .style = kGeneratorPage, .language = language_, .mainDatabase = file_db_};
+    WritePersonLinkById(wide, file_db_, "i1");
     out.Write("|");
-    WritePersonLinkById(out, language_, file_db_, "I2", 0);
+    WritePersonLinkById(page, file_db_, "I2");
     out.Write("|");
-    WritePersonLinkById(out, language_, file_db_, "I9", 0);
+    WritePersonLinkById(page, file_db_, "I9");
     out.Write("|");
     std::uint32_t budget = 4;
-    WritePersonLinkWithBudget(out, language_, file_db_, "I1", 0, &budget);
+    WritePersonLinkWithBudget(page, file_db_, "I1", &budget);
     out.Write("|");
-    WriteStaticPersonLinkById(out, language_, file_db_, "I1", false);
+    WritePersonLinkById(generated, file_db_, "I1");
   }
   EXPECT_EQ(written,
             "<a href=\"tolvar.cmd?D=smith&P=i1&w=120\">John Smith</a>|"

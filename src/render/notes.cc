@@ -1,0 +1,83 @@
+#include "render/notes.h"
+
+#include "foundation/html.h"
+#include "render/pointers.h"
+
+namespace {
+
+// How many note pointers are followed in a row: a NOTE record that points to itself, or a ring
+// of them, would otherwise be followed for ever.
+constexpr int kMaxNoteIndirection = 8;
+
+bool TakeNoteWithin(GedcomDatabase* database, RecordList* list, std::string* text,
+                    RecordList* continuation, int indirections) {
+  for (;;) {
+    if (!TakeSubRecord("NOTE", list, text, continuation)) return false;
+    if (!text->empty() && text->front() == '@') {
+      GedcomDatabase* noteDatabase = database;
+      std::string id;
+      ParsePointer(*text, &noteDatabase, &id);
+      text->clear();
+      FreeTree(continuation);
+      if (indirections >= kMaxNoteIndirection) return false;
+      // The NOTE record as one node: its own NOTE line, with its continuations below it.
+      RecordList record = LoadRecordById(noteDatabase, id);
+      if (!TakeNoteWithin(noteDatabase, &record, text, continuation, indirections + 1)) {
+        return false;
+      }
+    }
+    if (!text->empty() || *continuation) return true;
+  }
+}
+
+// Writes the note's text and its continuation lines in the page's note form.
+void WriteNoteLines(const Page& page, const std::string& text, RecordList* continuation) {
+  OutputSink& out = page.out;
+  WriteHtmlText(out, text);
+  std::string line;
+  bool isCont = false;
+  if (page.style.notes == NoteForm::kSpaceJoined) {
+    while (TakeContinuation(continuation, &line, &isCont)) {
+      out.Write(" ");
+      WriteHtmlText(out, line);
+    }
+    out.EndLine();
+    return;
+  }
+  while (TakeContinuation(continuation, &line, &isCont)) {
+    if (isCont) out.Write("<br>");
+    WriteHtmlText(out, line);
+    out.EndLine();
+  }
+}
+
+}  // namespace
+
+bool TakeNote(GedcomDatabase* database, RecordList* list, std::string* text,
+              RecordList* continuation) {
+  return TakeNoteWithin(database, list, text, continuation, 0);
+}
+
+void WriteNotes(const Page& page, GedcomDatabase* database, RecordList* list,
+                std::string_view headingKey, int level) {
+  std::string text;
+  RecordList continuation;
+  if (!TakeNote(database, list, &text, &continuation)) return;
+  OutputSink& out = page.out;
+  if (!headingKey.empty()) {
+    const char digit = static_cast<char>('0' + level % 10);
+    out.Write("<h");
+    out.WriteChar(digit);
+    out.Write(">");
+    out.Write(GetText(page.language, headingKey));
+    out.Write("</h");
+    out.WriteChar(digit);
+    out.WriteLine(">");
+  }
+  do {
+    out.WriteLine("<p>");
+    WriteNoteLines(page, text, &continuation);
+    FreeTree(&continuation);
+    out.WriteLine("</p>");
+  } while (TakeNote(database, list, &text, &continuation));
+}

@@ -1,0 +1,36 @@
+// What every writer of one page needs: where the page goes, how it looks (page_style.h), the
+// language of its texts, the chart width of the request and, for the generated pages, the
+// database the page belongs to.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/output_sink.h"
+#include "gedcom/database.h"
+#include "localisation/language.h"
+#include "render/page_style.h"
+
+// Widths of the pedigree chart: the request's width 0 means the default, and larger widths are
+// held at the maximum.
+inline constexpr std::uint32_t kDefaultChartWidth = 120;
+inline constexpr std::uint32_t kMaxChartWidth = 500;
+
+// A page being written. The page holds references only: the sink, the style and the databases
+// outlive it; the language handle stays open while the page is written.
+struct Page {
+  OutputSink& out;
+  const PageStyle& style;
+  LanguageHandle language = nullptr;
+  // The chart width the request asked for (0 = not given); also carried in CGI links.
+  std::uint32_t width = 0;
+  // The generated page's own database: links to people of any other database lead into that
+  // database's generated file. Unused by the CGI page.
+  const GedcomDatabase* mainDatabase = nullptr;
+  // The page declares UTF-8: budgets count characters (a letter with its combining marks is
+  // one), and cuts never split one. Otherwise a byte is a character.
+  bool utf8 = false;
+};
+
+// The chart width a page uses: the style's fixed width, else the request's (0: the default,
+// above the maximum: the maximum).
+[[nodiscard]] std::uint32_t ChartWidth(const Page& page);

@@ -1,0 +1,97 @@
+#include "render/person_links.h"
+
+#include <string>
+
+#include "foundation/bounded_text.h"
+#include "foundation/html.h"
+#include "render/person_names.h"
+#include "render/text_budget.h"
+
+namespace {
+
+std::string_view DatabaseName(const GedcomDatabase* db) {
+  return db != nullptr ? std::string_view(db->name) : std::string_view();
+}
+
+// A record with a line that begins with these words (in any letter case) is private.
+constexpr std::string_view kPrivacyTag = "RESN PRIVACY";
+
+void WriteLinkStart(const Page& page, const GedcomDatabase* db, std::string_view id) {
+  OutputSink& out = page.out;
+  const std::string_view shortId = CutToCapacity(id, kIdentifierCapacity);
+  if (page.style.links == LinkForm::kGeneratedPages) {
+    out.Write("<a href=");
+    if (db != page.mainDatabase) {
+      WriteUnquotedAttribute(out, DatabaseName(db));
+      out.Write(".html");
+    }
+    out.Write("#");
+    WriteUnquotedAttribute(out, shortId);
+    out.Write(">");
+    return;
+  }
+  out.Write("<a href=\"tolvar.cmd?D=");
+  WriteUrlComponent(out, DatabaseName(db));
+  out.Write("&P=");
+  WriteUrlComponent(out, shortId);
+  if (page.width > 0) {
+    out.Write("&w=");
+    out.WriteCard(page.width);
+  }
+  out.Write("\">");
+}
+
+// The name (or the placeholder for a missing one) within the budget, linked unless private.
+void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_view id,
+                     bool isPrivate, std::string name, std::uint32_t* budget) {
+  if (!isPrivate) WriteLinkStart(page, db, id);
+  if (name.empty()) name = GetText(page.language, "Brelok.NameNotRecorded");
+  std::string_view shown = name;
+  if (budget != nullptr) {
+    const std::size_t characters = CharacterCount(name, page.utf8);
+    if (*budget < characters) {
+      shown = CutToCharacters(name, *budget, page.utf8);
+      *budget = 0;
+    } else {
+      *budget -= static_cast<std::uint32_t>(characters);
+    }
+  }
+  WriteHtmlText(page.out, shown);
+  if (!isPrivate) page.out.Write("</a>");
+}
+
+}  // namespace
+
+void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
+                     bool showLifespan, RecordList* tree, std::uint32_t* budget) {
+  std::string ignored;
+  const bool isPrivate = TakeSubRecordText(kPrivacyTag, tree, &ignored);
+  std::string name;
+  TakeName(tree, &name, page.style);
+  WriteLinkedName(page, db, id, isPrivate, name, budget);
+  if (showLifespan) {
+    page.out.Write("&nbsp;&nbsp;");
+    WriteHtmlText(page.out, Lifespan(tree->get(), page.style));
+  }
+}
+
+void WritePersonLinkFromRecord(const Page& page, const GedcomDatabase* db, std::string_view id,
+                               const RecordNode* record, std::uint32_t* budget) {
+  std::string ignored;
+  const bool isPrivate = FindSubRecordText(kPrivacyTag, record, &ignored);
+  std::string name;
+  FindName(record, &name, page.style);
+  WriteLinkedName(page, db, id, isPrivate, name, budget);
+}
+
+void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view id) {
+  WritePersonLinkWithBudget(page, db, id, nullptr);
+}
+
+void WritePersonLinkWithBudget(const Page& page, GedcomDatabase* db, std::string_view id,
+                               std::uint32_t* budget) {
+  RecordList tree;
+  SeekRecord(db, id);
+  ReadRecordTree(db, &tree);
+  WritePersonLink(page, db, id, false, &tree, budget);
+}

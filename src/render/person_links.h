@@ -1,0 +1,43 @@
+// Links to people: a person's name as a link to the person's page (the CGI program's page, or
+// the person's place in the generated pages), with the privacy rule and the name budget of the
+// pedigree chart. Names and years come from GEDCOM files and are written as HTML text; database
+// names and identifiers in links are percent-encoded.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "gedcom/database.h"
+#include "gedcom/record_tree.h"
+#include "render/page.h"
+
+// A budget that no name exhausts.
+inline constexpr std::uint32_t kUnlimitedBudget = 0xFFFFFFFFu;
+
+// Writes the person's name as a link, optionally followed by "&nbsp;&nbsp;" and the life span.
+// - LinkForm::kCgiProgram: <a href="tolvar.cmd?D=database&P=id&w=width">name</a>, "&w=" only
+//   for a page width above 0.
+// - LinkForm::kGeneratedPages: <a href=#id>name</a>, or <a href=database.html#id> when `db` is
+//   not the page's main database.
+// A person whose tree has a "RESN PRIVACY" line (letters in any case) gets the name without the
+// link. The name is the first NAME line in display form, or the language's text for
+// "Brelok.NameNotRecorded" when there is none or it is empty. With a `budget` (null: unlimited),
+// a name of more characters than `*budget` is cut to that many and the budget becomes 0;
+// otherwise the budget shrinks by the name's characters (page.utf8 decides what a character
+// is). Consumes from `tree` the privacy line and the first NAME line; the caller frees the rest.
+// A null `db` is written as an empty database name.
+void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
+                     bool showLifespan, RecordList* tree, std::uint32_t* budget);
+
+// As WritePersonLink without life span, from a record that is only read (the pedigree chart
+// holds the records it draws and lends them).
+void WritePersonLinkFromRecord(const Page& page, const GedcomDatabase* db, std::string_view id,
+                               const RecordNode* record, std::uint32_t* budget);
+
+// Reads the record `id` of `db` (SeekRecord, ReadRecordTree) and writes its link without life
+// span and without budget. Moves the database's read position.
+void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view id);
+
+// The same with the caller's budget (null: unlimited), which shrinks by the name written.
+void WritePersonLinkWithBudget(const Page& page, GedcomDatabase* db, std::string_view id,
+                               std::uint32_t* budget);

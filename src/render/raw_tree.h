@@ -1,0 +1,13 @@
+// The page form of a record tree: what a section did not show itself is written line by line,
+// indented by level, so that no data of a record is ever hidden.
+#pragma once
+
+#include <cstdint>
+
+#include "gedcom/record_tree.h"
+#include "render/page.h"
+
+// Writes each node of `list` in order as "<br>", 4 x indent "&nbsp;", its text (as HTML text)
+// and a line end, then its children with indent + 1. The tree is only read; the caller frees it.
+// Walks without recursion, so the deepest record the reader builds cannot exhaust the stack.
+void WriteRawTree(const Page& page, const RecordNode* list, std::uint32_t indent);

@@ -1,0 +1,47 @@
+#include "foundation/html.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Html, EachFormEscapesWhatItsPlaceNeeds) {
+  struct Case {
+    std::string text;
+    std::string htmlText;
+    std::string attribute;
+    std::string url;
+    std::string unquoted;
+  };
+  const Case cases[] = {
+      {"John Smith", "John Smith", "John Smith", "John%20Smith", "John%20Smith"},
+      {"I12", "I12", "I12", "I12", "I12"},
+      {"a&b<c>\"d\"", "a&amp;b&lt;c&gt;\"d\"", "a&amp;b&lt;c&gt;&quot;d&quot;",
+       "a%26b%3Cc%3E%22d%22", "a%26b%3Cc%3E%22d%22"},
+      {"x y=z;%'", "x y=z;%'", "x y=z;%'", "x%20y%3Dz%3B%25%27", "x%20y%3Dz%3B%25%27"},
+      {"a-b_c.d:e~", "a-b_c.d:e~", "a-b_c.d:e~", "a-b_c.d%3Ae~", "a-b_c.d:e%7E"},
+      {"\xC3\xAB\t", "\xC3\xAB\t", "\xC3\xAB\t", "%C3%AB%09", "%C3%AB%09"},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string htmlText, attribute, url, unquoted;
+    {
+      OutputSink a(&htmlText), b(&attribute), u(&url), q(&unquoted);
+      WriteHtmlText(a, c.text);
+      WriteHtmlAttribute(b, c.text);
+      WriteUrlComponent(u, c.text);
+      WriteUnquotedAttribute(q, c.text);
+    }
+    EXPECT_EQ(htmlText, c.htmlText);
+    EXPECT_EQ(attribute, c.attribute);
+    EXPECT_EQ(url, c.url);
+    EXPECT_EQ(unquoted, c.unquoted);
+    std::string appended = "<p>";
+    AppendHtmlText(&appended, c.text);
+    EXPECT_EQ(appended, "<p>" + c.htmlText);
+  }
+}
+
+}  // namespace
