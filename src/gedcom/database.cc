@@ -157,6 +157,7 @@ bool ScanForRecord(GedcomDatabase& db, std::string_view id) {
 void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
   FreeTree(tree);
   if (db == nullptr) return;
+  ++db->recordsRead;
   std::string line;
   std::uint32_t level = ReadConvertedLine(*db->file, &line, db->ansel);
   ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line);

@@ -25,6 +25,7 @@ struct GedcomDatabase {
   std::unique_ptr<RecordIndex> index;  // the record index
   bool ansel = false;                  // record lines are converted from ANSEL as they are read
   bool utf8 = false;                   // the text delivered is UTF-8 (DeliversUtf8)
+  std::uint64_t recordsRead = 0;       // record trees read (ReadRecordTree), for benchmarks
 };
 
 // Where database files lie: the directory put in front of the database name as it is ("data/"

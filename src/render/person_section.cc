@@ -1,0 +1,372 @@
+#include "render/person_section.h"
+
+#include <array>
+#include <string>
+
+#include "foundation/bounded_text.h"
+#include "foundation/html.h"
+#include "render/change_stamps.h"
+#include "render/dates.h"
+#include "render/event_details.h"
+#include "render/image.h"
+#include "render/notes.h"
+#include "render/pedigree.h"
+#include "render/person_links.h"
+#include "render/person_names.h"
+#include "render/raw_tree.h"
+
+namespace {
+
+// One row of the person's events, in the order they are written.
+struct EventRow {
+  std::string_view tag;
+  std::string_view otherTag;  // taken when `tag` finds nothing; empty for none
+  std::string_view key;       // followed by the key letter
+  bool dateRequired;
+  bool confirmation;
+};
+
+constexpr std::array<EventRow, 3> kEventsBeforeMigration = {{
+    {"BIRT", "", "Person.Born.", true, false},
+    {"CHR", "BAPM", "Person.Baptised.", false, false},
+    {"CONF", "CONL", "Person.Confirmed.", false, true},
+}};
+
+constexpr std::array<EventRow, 3> kEventsAfterMigration = {{
+    {"DEAT", "", "Person.Died.", true, false},
+    {"BURI", "", "Person.Buried.", false, false},
+    {"CREM", "", "Person.Cremated.", false, false},
+}};
+
+// The first letter of the SEX value in upper case (letters a to z), 0 when there is none.
+char RawSexLetter(std::string_view sex) {
+  if (sex.empty()) return 0;
+  const char c = sex.front();
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+char KeyLetter(char rawSex) { return rawSex == 'F' ? 'F' : 'M'; }
+
+std::string KeyWithLetter(std::string_view key, char letter) {
+  std::string full(key);
+  full.push_back(letter);
+  return full;
+}
+
+// Writes one event whose sub-records are `*children` (consumed): its label and date and place,
+// unless it records neither (or has no sub-records at all).
+void WriteEvent(const Page& page, std::string_view key, char letter, bool dateRequired,
+                RecordList* children) {
+  if (!*children) return;
+  DatePlace dp;
+  ReadDatePlace(children, &dp);
+  if (dp.notRecorded) return;
+  page.out.Write(GetText(page.language, KeyWithLetter(key, letter)));
+  WriteDatePlace(page, dp, dateRequired);
+  page.out.EndLine();
+  page.out.Write("<br>");
+}
+
+void WriteEventRow(const Page& page, const EventRow& row, char letter, RecordList* record) {
+  std::string value;
+  RecordList children;
+  if (TakeSubRecord(row.tag, record, &value, &children) ||
+      (!row.otherTag.empty() && TakeSubRecord(row.otherTag, record, &value, &children))) {
+    WriteEvent(page, row.key, letter, row.dateRequired, &children);
+  }
+}
+
+void WriteEvents(const Page& page, char letter, RecordList* record) {
+  for (const EventRow& row : kEventsBeforeMigration) {
+    if (row.confirmation && !page.style.showsConfirmation) continue;
+    WriteEventRow(page, row, letter, record);
+  }
+  // Emigrations and immigrations in the order the record has them.
+  std::string value;
+  RecordList children;
+  int which = 0;
+  while (TakeEitherSubRecord("EMIG", "IMMI", record, &value, &children, &which)) {
+    WriteEvent(page, which == 1 ? "Person.Emigrated." : "Person.Immigrated.", letter, true,
+               &children);
+    FreeTree(&children);
+  }
+  for (const EventRow& row : kEventsAfterMigration) WriteEventRow(page, row, letter, record);
+}
+
+// The CGI page's occupations: every OCCU up to the first empty one, each with its date phrase.
+void WriteOccupations(const Page& page, RecordList* record) {
+  std::string value;
+  RecordList children;
+  while (TakeSubRecord("OCCU", record, &value, &children) && !value.empty()) {
+    page.out.Write("<br>");
+    WriteHtmlText(page.out, value);
+    std::string date;
+    if (TakeSubRecordText("DATE", &children, &date) && !date.empty()) {
+      page.out.Write(" (");
+      page.out.Write(DatePhraseHtml(page.language, date));
+      page.out.Write(")");
+    }
+    page.out.EndLine();
+  }
+}
+
+// The generator's occupation: the first OCCU only, without date.
+void WriteFirstOccupation(const Page& page, RecordList* record) {
+  std::string value;
+  if (TakeSubRecordText("OCCU", record, &value) && !value.empty()) {
+    WriteHtmlText(page.out, value);
+    page.out.WriteLine("<br>");
+  }
+}
+
+// Takes the first SEX line and writes it; gives the raw sex letter.
+char WriteSex(const Page& page, RecordList* record) {
+  std::string sex;
+  TakeSubRecordText("SEX", record, &sex);
+  if (sex.empty()) return 0;
+  page.out.Write(GetText(page.language, "Person.Sex"));
+  WriteHtmlText(page.out, sex);
+  page.out.EndLine();
+  return RawSexLetter(sex);
+}
+
+void WriteHeading(const Page& page, std::string_view label, std::string_view heading) {
+  OutputSink& out = page.out;
+  out.Write("<h2>");
+  if (!label.empty()) {
+    out.Write("<font color=RED>");
+    out.Write(label);
+    out.Write("</font>&nbsp;&nbsp;&nbsp;");
+  }
+  out.Write(heading);
+  out.WriteLine("</h2>");
+}
+
+// The generator's heading: the name (or "Person.NoName") and the life span, as page HTML.
+std::string HeadingFromRecord(const Page& page, const RecordNode* record) {
+  std::string heading;
+  std::string name;
+  if (FindName(record, &name, page.style)) {
+    AppendHtmlText(&heading, name);
+  } else {
+    heading = GetText(page.language, "Person.NoName");
+  }
+  const std::string lifespan = Lifespan(record, page.style);
+  if (!lifespan.empty()) {
+    heading += "&nbsp;&nbsp;";
+    AppendHtmlText(&heading, lifespan);
+  }
+  return heading;
+}
+
+// Resolves a pointer of `database`'s record and registers the database it leads into.
+GedcomDatabase* Resolve(std::string_view pointer, GedcomDatabase* database, DatabaseList* databases,
+                        std::string* id) {
+  GedcomDatabase* target = database;
+  ParsePointer(pointer, &target, id);
+  if (target != database) RegisterDatabase(target, databases);
+  return target;
+}
+
+// Writes the link line of a spouse: HUSB or WIFE, taken in any case, shown unless `hidden`.
+void WriteSpouse(const Page& page, std::string_view tag, std::string_view key, bool hidden,
+                 GedcomDatabase* database, RecordList* family, DatabaseList* databases,
+                 bool* written) {
+  std::string pointer;
+  if (!TakeSubRecordText(tag, family, &pointer) || hidden) return;
+  std::string id;
+  GedcomDatabase* spouseDatabase = Resolve(pointer, database, databases, &id);
+  if (*written) page.out.Write("<br>");
+  page.out.Write(GetText(page.language, key));
+  WritePersonLinkById(page, spouseDatabase, id);
+  page.out.EndLine();
+  *written = true;
+}
+
+void WriteChildren(const Page& page, GedcomDatabase* database, RecordList* family,
+                   DatabaseList* databases, bool written) {
+  std::string pointer;
+  if (!TakeSubRecordText("CHIL", family, &pointer)) return;
+  OutputSink& out = page.out;
+  if (written) out.Write("<p>");
+  out.Write(GetText(page.language, "Person.Children"));
+  out.EndLine();
+  do {
+    out.Write("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
+    std::string id;
+    GedcomDatabase* childDatabase = Resolve(pointer, database, databases, &id);
+    WritePersonLinkById(page, childDatabase, id);
+    out.EndLine();
+  } while (TakeSubRecordText("CHIL", family, &pointer));
+  if (page.style.lineBreakAfterLastChild) out.Write("<br>");
+}
+
+// Writes the date and place of a divorce (or its filing) when it has sub-records.
+void WriteDivorceDate(const Page& page, RecordList* children) {
+  if (!*children) return;
+  DatePlace dp;
+  ReadDatePlace(children, &dp);
+  WriteDatePlace(page, dp, true);
+  page.out.EndLine();
+}
+
+void WriteDivorces(const Page& page, char letter, RecordList* family) {
+  OutputSink& out = page.out;
+  std::string value;
+  RecordList children;
+  if (page.style.divorces == DivorceForm::kDecreeOnly) {
+    // The tag DIV matches a DIVF line too, which is then shown as a divorce.
+    if (TakeSubRecord("DIV", family, &value, &children)) {
+      out.Write("<p>");
+      out.Write(GetText(page.language, KeyWithLetter("Person.Divorced.", letter)));
+      WriteDivorceDate(page, &children);
+    }
+    return;
+  }
+  if (TakeSubRecord("DIVF", family, &value, &children)) {
+    out.Write("<br>");
+    out.Write(GetText(page.language, "Family.DivorceFiled"));
+    WriteDivorceDate(page, &children);
+  }
+  // After DIVF, so that DIV does not take a filing.
+  if (TakeSubRecord("DIV", family, &value, &children)) {
+    out.Write("<br>");
+    out.Write(GetText(page.language, KeyWithLetter("Family.Divorced.", letter)));
+    WriteDivorceDate(page, &children);
+    out.Write("<br>");
+  }
+}
+
+void WriteFamilyNumber(const Page& page, std::uint32_t number) {
+  if (number <= 1) return;
+  page.out.Write(" ");
+  const std::string digits = std::to_string(number);
+  for (std::size_t i = digits.size(); i < page.style.familyNumberField; ++i) {
+    page.out.Write(" ");
+  }
+  page.out.Write(digits);
+}
+
+}  // namespace
+
+void WritePersonSection(const Page& page, std::string_view personId, GedcomDatabase* database,
+                        RecordList* record, std::string_view label, std::string_view heading,
+                        DatabaseList* databases) {
+  const PageStyle& style = page.style;
+  OutputSink& out = page.out;
+  std::string ownHeading;
+  if (style.sectionMakesHeading) {
+    ownHeading = HeadingFromRecord(page, record->get());
+    heading = ownHeading;
+  }
+  if (style.writesAnchor) {
+    out.Write("<a name=\"");
+    WriteHtmlAttribute(out, CutToCapacity(personId, kIdentifierCapacity));
+    out.Write("\"></a>");
+  }
+  std::string value;
+  if (FindSubRecordText("RESN PRIVACY", record->get(), &value)) {
+    WriteHeading(page, label, heading);
+    FreeTree(record);
+    return;
+  }
+  if (style.removesIgnorable) RemoveIgnorable(record);
+  if (style.showsPictures) WriteImage(page, record, heading, false);
+  WriteHeading(page, label, heading);
+  if (style.showsAlias && TakeSubRecordText("ALIA", record, &value) && !value.empty()) {
+    out.Write(GetText(page.language, "Person.Alias"));
+    WriteHtmlText(out, value);
+    out.WriteLine("<br>");
+  }
+  char rawSex = 0;
+  if (style.occupations == OccupationForm::kFirstBeforeSexPlain) {
+    WriteFirstOccupation(page, record);
+    rawSex = WriteSex(page, record);
+  } else {
+    rawSex = WriteSex(page, record);
+    WriteOccupations(page, record);
+  }
+  out.Write("<P>");
+  WriteEvents(page, KeyLetter(rawSex), record);
+  WritePedigree(page, personId, database, record->get());
+  TakeName(record, &value, style);
+
+  RecordList children;
+  while (TakeSubRecord("RESI", record, &value, &children)) {
+    out.Write(GetText(page.language, "Person.Residence"));
+    WriteEventDetails(page, database, &children);
+    out.EndLine();
+    out.Write("<br>");
+  }
+  if (TakeSubRecordText("FAMC", record, &value)) {
+    std::string familyId;
+    GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
+    WriteParents(page, familyDatabase, familyId, databases);
+    out.EndLine();
+  }
+  for (std::uint32_t number = 1; TakeSubRecordText("FAMS", record, &value); ++number) {
+    std::string familyId;
+    GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
+    WriteFamilySection(page, number, familyDatabase, familyId, rawSex, databases);
+  }
+  WriteNotes(page, database, record, "Person.Notes", 3);
+  // The person's own addresses are not shown (residences carry the addresses shown).
+  while (TakeSubRecordText("ADDR", record, &value)) continue;
+  WritePersonChangeStamp(page, record);
+  if (*record) {
+    out.Write("<h3>");
+    out.Write(GetText(page.language, "Person.OtherDetails"));
+    out.Write("</h3>");
+    WriteRawTree(page, record->get(), 1);
+    FreeTree(record);
+  }
+}
+
+void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* database,
+                        std::string_view familyId, char rawSex, DatabaseList* databases) {
+  const PageStyle& style = page.style;
+  OutputSink& out = page.out;
+  const char letter = KeyLetter(rawSex);
+  out.Write("<h3>");
+  out.Write(GetText(page.language, "Person.Family"));
+  WriteFamilyNumber(page, number);
+  RecordList family;
+  SeekRecord(database, familyId);
+  ReadRecordTree(database, &family);
+  if (style.removesIgnorable) RemoveIgnorable(&family);
+  if (style.changeStamps == ChangeStampForm::kParagraph) {
+    WriteFamilyChangeStamp(page, &family);
+    out.Write("</h3>");
+  } else {
+    out.Write("</h3>");
+    WriteFamilyChangeStamp(page, &family);
+  }
+  if (style.showsPictures) WriteImage(page, &family, "", true);
+
+  bool written = false;
+  std::string value;
+  RecordList children;
+  if (TakeSubRecord("MARR", &family, &value, &children) && children) {
+    DatePlace dp;
+    ReadDatePlace(&children, &dp);
+    if (!dp.notRecorded) {
+      out.Write(GetText(page.language, style.marriageKey));
+      WriteDatePlace(page, dp, true);
+      out.EndLine();
+      written = true;
+    }
+  }
+  FreeTree(&children);
+  WriteSpouse(page, "HUSB", "Person.Husband", rawSex == 'M', database, &family, databases,
+              &written);
+  WriteSpouse(page, "WIFE", "Person.Wife", rawSex == 'F', database, &family, databases, &written);
+  WriteChildren(page, database, &family, databases, written);
+  WriteDivorces(page, letter, &family);
+  WriteNotes(page, database, &family, "Person.MarriageNotes", 4);
+  if (family) {
+    out.Write("<h4>");
+    out.Write(GetText(page.language, "Person.OtherMarriageDetails"));
+    out.Write("</h4>");
+    WriteRawTree(page, family.get(), 1);
+  }
+}
