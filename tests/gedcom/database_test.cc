@@ -299,6 +299,42 @@ TEST_F(DatabaseTest, Utf16DatabaseIsSearchedAndWalkedLikeAnyOther) {
   index_checks::ExpectIndexMatchesGedcom(DataPath("wide.IDX"), DataPath("wide.GED"));
 }
 
+TEST_F(DatabaseTest, IndexRebuildKeepsTheReadPositionOfAUtf16File) {
+  // The index of a UTF-16 file is built through the file's own reader; a lookup that rebuilds
+  // it must still leave the caller's position where it was, found or not.
+  WriteDatabase("wide.GED", testing_support::Utf16Of(U"0 HEAD\r\n0 @I1@ INDI\r\n1 NAME A\r\n"
+                                                     U"0 @I2@ INDI\r\n1 NAME B\r\n0 TRLR\r\n",
+                                                     false, true));
+  GedcomDatabase* db = Open("wide");
+  std::uint32_t level = 0;
+  std::string line;
+  ReadFirstLine(*db, &level, &line);
+  const SysPos walk = GetDatabasePosition(*db);
+  DiscardIndex(*db->index);
+  EXPECT_FALSE(LookupRecord(*db->index, "I9"));
+  EXPECT_TRUE(IndexExists("wide"));
+  EXPECT_EQ(GetDatabasePosition(*db), walk);
+  // The walk goes on from where it was.
+  std::string id;
+  RecordList tree;
+  EXPECT_TRUE(NextIndividual(*db, &id, &tree, &level, &line));
+  EXPECT_EQ(id, "I1");
+}
+
+TEST_F(DatabaseTest, ReadPositionGuardRestoresThePosition) {
+  WriteDatabase("family.GED", kFamily);
+  GedcomDatabase* db = Open("family");
+  SeekRecord(db, "I2");
+  const SysPos before = GetDatabasePosition(*db);
+  {
+    const ReadPositionGuard guard(*db);
+    SeekRecord(db, "F1");
+    EXPECT_NE(GetDatabasePosition(*db), before);
+  }
+  EXPECT_EQ(GetDatabasePosition(*db), before);
+  EXPECT_EQ(Record(db, "I2"), "NAME Mary /Jones/\n");
+}
+
 TEST_F(DatabaseTest, RequestContextReadsTheRequestedPerson) {
   WriteDatabase("family.GED", kFamily);
   std::unique_ptr<RequestContext> context;

@@ -51,8 +51,9 @@ std::string FatherChart(const std::vector<int>& columns, Shown shown) {
 
 TEST_F(PedigreeTest, GenerationsStepRightUntilTheWidthIsUsed) {
   GedcomDatabase* db = Database("line", FatherLine(6, 20));
-  const auto link = [](std::size_t, const std::string& n, std::size_t cut = 20) {
-    return "<a href=\"tolvar.cmd?D=line&P=A" + n + "\">" +
+  std::string width;
+  const auto link = [&](std::size_t, const std::string& n, std::size_t cut = 20) {
+    return "<a href=\"tolvar.cmd?D=line&P=A" + n + width + "\">" +
            (std::string(20 - n.size(), 'a') + n).substr(0, cut) + "</a>";
   };
   // Width 120: fathers at 2, 27, 52, 77 and 102; the one at 102 has 18 places, two of them for
@@ -61,7 +62,8 @@ TEST_F(PedigreeTest, GenerationsStepRightUntilTheWidthIsUsed) {
             FatherChart({2, 27, 52, 77, 102}, [&](std::size_t i, const std::string& n) {
               return link(i, n, i == 4 ? 16 : 20);
             }));
-  // Above 500 is 500: all six fit.
+  // Above 500 is 500: all six fit. The links carry the width of the request.
+  width = "&w=1000";
   EXPECT_EQ(Chart(db, "R", kCgiPage, 1000),
             FatherChart({2, 27, 52, 77, 102, 127},
                         [&](std::size_t i, const std::string& n) { return link(i, n); }));
@@ -78,8 +80,9 @@ TEST_F(PedigreeTest, NarrowChartsCutThenVanish) {
   // Width 30: A1 at column 2 fits whole; A2 at column 27 has three places: "--" and one
   // character of his name.
   EXPECT_EQ(Chart(db, "R", kCgiPage, 30),
-            "<PRE>\r\n" + std::string(27, ' ') + ".--<a href=\"tolvar.cmd?D=line&P=A2\">a</a>\r\n" +
-                "  .--<a href=\"tolvar.cmd?D=line&P=A1\">aaaaaaaaaaaaaaaaaaa1</a>--|\r\n"
+            "<PRE>\r\n" + std::string(27, ' ') +
+                ".--<a href=\"tolvar.cmd?D=line&P=A2&w=30\">a</a>\r\n" +
+                "  .--<a href=\"tolvar.cmd?D=line&P=A1&w=30\">aaaaaaaaaaaaaaaaaaa1</a>--|\r\n"
                 "  |----R\r\n</PRE>\r\n");
   // No room for the root: an empty chart.
   for (const std::uint32_t width : {1u, 2u}) {

@@ -56,7 +56,7 @@ TEST_F(SmallRenderersTest, NotesJoinTheirContinuations) {
        "<h3>[notes]</h3>\r\n<p>\r\nx</p>\r\n<p>\r\ny</p>\r\n",
        "<h3>[notes]</h3>\r\n<p>\r\nx\r\n</p>\r\n<p>\r\ny\r\n</p>\r\n"},
       {"note record by pointer", "1 NOTE @N1@\n",
-       "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt;\r\n<br>second\r\n</p>\r\n",
+       "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt;<br>second\r\n</p>\r\n",
        "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt; second\r\n</p>\r\n"},
       // A pointer to nothing ends the notes; one that points to itself ends too.
       {"missing record", "1 NOTE @N9@\n1 NOTE later\n", "", ""},
@@ -138,13 +138,18 @@ TEST_F(SmallRenderersTest, PicturePathsAndTitles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordList list = RecordTreeFromText(c.lines + "1 OBJE\n2 FILE second.jpg\n");
+    RecordList list = RecordTreeFromText(c.lines);
     EXPECT_EQ(Render(kCgiPage,
                      [&](const Page& page) {
                        WriteImage(page, &list, "Anna&nbsp;&nbsp;1850 - ", c.family);
                      }),
               c.written);
   }
+  // Only the first OBJE is taken.
+  RecordList two = RecordTreeFromText("1 OBJE\n2 FILE a.jpg\n1 OBJE\n2 FILE b.jpg\n");
+  EXPECT_NE(Render(kCgiPage, [&](const Page& page) { WriteImage(page, &two, "", true); }), "");
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(two->children->text, "FILE b.jpg");
   // The heading is page HTML: only its quotes change inside the title.
   RecordList quoted = RecordTreeFromText("1 OBJE\n2 FILE a.jpg\n");
   EXPECT_EQ(
