@@ -3,8 +3,10 @@
 // reading the person's record by identifier as a request does, and prints the microseconds per
 // section and the records read per section. The cold start it is compared with is timed by
 // run.sh.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/output_sink.h"
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string id = argv[3];
-  const long rounds = std::strtol(argv[5], nullptr, 10);
+  const long rounds = std::max(1L, std::strtol(argv[5], nullptr, 10));
   std::string html;
   std::size_t bytes = 0;
   const auto section = [&] {
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
     ReadRecordTree(db, &person);
     DatabaseList databases(db);
     WritePersonSection(page, id, db, &person, "", id, &databases);
-    out.Finish();
+    if (!out.Finish()) std::abort();  // a string sink never fails
     bytes = html.size();
   };
   section();  // warms the caches and builds nothing: the index is present
@@ -49,8 +51,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (long i = 0; i < rounds; ++i) section();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  const double micros = std::chrono::duration<double, std::micro>(elapsed).count() / rounds;
-  std::printf("%.1f %.1f %zu\n", micros, static_cast<double>(db->recordsRead - readBefore) / rounds,
+  const double micros =
+      std::chrono::duration<double, std::micro>(elapsed).count() / static_cast<double>(rounds);
+  std::printf("%.1f %.1f %zu\n", micros,
+              static_cast<double>(db->recordsRead - readBefore) / static_cast<double>(rounds),
               bytes);
   CloseAllDatabases();
   CloseLanguage(&language);

@@ -12,14 +12,14 @@
 #include "render/pointers.h"
 
 // Writes the section of the person `personId` of `database`, whose sub-records are `*record`,
-// and consumes the record (`*record` is empty afterwards). `label` (empty for none) is written in
-// red before the heading. `heading` is page HTML: the name written as HTML text (AppendHtmlText)
-// and the life span, as the lists compute it; in the generator's style the section computes its
-// own heading from the record and ignores this one. Databases that the person's families lie in
-// are registered in `databases` (null: none). A private person (a "RESN PRIVACY" line) gets the
-// label and heading only. Reads further records (families, parents, ancestors, spouses,
-// children, notes) through the databases' shared read positions: a caller walking `database`
-// keeps its position with a ReadPositionGuard.
+// and consumes the record (`*record` is empty afterwards). `label` (page HTML, empty for none:
+// the lists' numbering) is written in red before the heading. `heading` is page HTML: the name
+// written as HTML text (AppendHtmlText) and the life span, as the lists compute it; in the
+// generator's style the section computes its own heading from the record and ignores this one.
+// Databases that the person's families lie in are registered in `databases` (null: none). A private
+// person (a "RESN PRIVACY" line) gets the label and heading only. Reads further records (families,
+// parents, ancestors, spouses, children, notes) through the databases' shared read positions: a
+// caller walking `database` keeps its position with a ReadPositionGuard.
 void WritePersonSection(const Page& page, std::string_view personId, GedcomDatabase* database,
                         RecordList* record, std::string_view label, std::string_view heading,
                         DatabaseList* databases);
