@@ -5,6 +5,7 @@
 // moment without the file, and any failure leaves the input as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,3 +30,18 @@
 // none at the end).
 [[nodiscard]] bool ReplaceFile(std::string_view finished, std::string_view fileName,
                                TempFiles& temps, std::string* failure);
+
+// The permission bits a file made anew gets: 0644 under the process's umask.
+[[nodiscard]] std::uint32_t NewFilePermissions();
+
+// Puts the finished, closed file `finished` (remembered by `temps`, lying in the directory of
+// `fileName`) in place of `fileName` and keeps the replaced file as `backupName`, replacing an
+// older backup. `fileName` never goes missing: the backup is made as a second name of the old
+// file (a copy where the file system has no hard links) before the finished file is renamed
+// over it. The finished file gets the permission bits of the old file, or NewFilePermissions()
+// when there is none (then `backupName` is left alone). True on success; `temps` then no longer
+// holds the names involved. On failure `fileName` and `backupName` are as they were, the
+// temporary files stay with `temps`, and `*failure` receives the message lines to print.
+[[nodiscard]] bool ReplaceFileKeepingBackup(std::string_view finished, std::string_view fileName,
+                                            std::string_view backupName, TempFiles& temps,
+                                            std::string* failure);

@@ -37,17 +37,18 @@ void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_v
   } while (FileExists(name));
 }
 
-FileHandle CreateTempFile(TempNameCounter& counter, std::string& name) {
+FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
+                          std::string_view directory) {
   for (;;) {
-    NextFreeTempName(counter, name);
+    NextFreeTempName(counter, name, directory);
     bool existed = false;
     const FileHandle h = CreateNewFile(name, &existed);
     if (!existed) return h;
   }
 }
 
-FileHandle TempFiles::Create(std::string& name) {
-  const FileHandle h = CreateTempFile(counter_, name);
+FileHandle TempFiles::Create(std::string& name, std::string_view directory) {
+  const FileHandle h = CreateTempFile(counter_, name, directory);
   if (h == NoHandle) return h;
   // The data of the user's file stays private while it is being rewritten; the finished file
   // gets the mode of the file it replaces.

@@ -28,8 +28,9 @@ void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_v
 
 // Repeats NextFreeTempName and CreateNewFile until the creation does not fail because the file
 // exists. Returns the new file's handle, or NoHandle when the creation failed for another reason
-// (errno tells why); `name` receives the name in both cases.
-[[nodiscard]] FileHandle CreateTempFile(TempNameCounter& counter, std::string& name);
+// (errno tells why); `name` receives the name (with `directory` in front) in both cases.
+[[nodiscard]] FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
+                                        std::string_view directory = {});
 
 // The temporary files of one run: every file made through it is remembered until it is deleted
 // or kept, so that RemoveAll() can clean up after a failure.
@@ -39,9 +40,9 @@ class TempFiles {
   TempFiles(const TempFiles&) = delete;
   TempFiles& operator=(const TempFiles&) = delete;
 
-  // CreateTempFile with this run's counter; a created file is remembered and readable and
-  // writable by its owner only.
-  [[nodiscard]] FileHandle Create(std::string& name);
+  // CreateTempFile in `directory` (empty: the working directory; else ending with "/") with
+  // this run's counter; a created file is remembered and readable and writable by its owner only.
+  [[nodiscard]] FileHandle Create(std::string& name, std::string_view directory = {});
   // NextFreeTempName in `directory` with this run's counter. The caller makes the file and
   // hands its name to Remember().
   void NextFreeName(std::string& name, std::string_view directory);

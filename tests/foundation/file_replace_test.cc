@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,82 @@ TEST(CloseOutputFile, ReportsTheFirstFailedWrite) {
   good.WriteLine("kept");
   EXPECT_EQ(CloseOutputFile(good, writable, true), 0);
   EXPECT_EQ(ReadFile(dir.File("a")), "kept\r\n");
+}
+
+TEST(ReplaceFileKeepingBackup, TheOldFileBecomesTheBackupAndNothingElseRemains) {
+  struct Case {
+    const char* name;
+    const char* page;    // nullptr: no page before the run
+    const char* backup;  // nullptr: no backup before the run
+    const char* expectedBackup;
+  };
+  const Case cases[] = {
+      {"page and older backup", "old page", "older backup", "old page"},
+      {"page without backup", "old page", nullptr, "old page"},
+      // Without a page there is nothing to back up: an existing backup stays as it is.
+      {"backup without page", nullptr, "older backup", "older backup"},
+      {"neither", nullptr, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string page = dir.File("family.html");
+    const std::string backup = dir.File("family.html.BAK");
+    if (c.page != nullptr) {
+      WriteFile(page, c.page);
+      ASSERT_EQ(chmod(page.c_str(), 0640), 0);
+    }
+    if (c.backup != nullptr) WriteFile(backup, c.backup);
+    TempFiles temps;
+    std::string finished;
+    const FileHandle h = temps.Create(finished, dir.Path() + "/");
+    ASSERT_NE(h, NoHandle);
+    ASSERT_EQ(WriteFileString(h, "new page"), 0);
+    ASSERT_EQ(CloseFile(h), 0);
+    std::string failure;
+    ASSERT_TRUE(ReplaceFileKeepingBackup(finished, page, backup, temps, &failure)) << failure;
+    EXPECT_EQ(ReadFile(page), "new page");
+    EXPECT_EQ(ModeOf(page), c.page != nullptr ? 0640u : NewFilePermissions());
+    EXPECT_EQ(ReadFile(backup), c.expectedBackup == nullptr
+                                    ? std::nullopt
+                                    : std::optional<std::string>(c.expectedBackup));
+    EXPECT_TRUE(temps.Live().empty());
+    std::vector<std::string> expected{"family.html"};
+    if (c.expectedBackup != nullptr) expected.push_back("family.html.BAK");
+    EXPECT_EQ(ListDirectory(dir.Path()), expected);
+  }
+}
+
+TEST(ReplaceFileKeepingBackup, AFailureLeavesPageAndBackupAsTheyWere) {
+  // A non-empty directory in place of the page or of the backup can neither be given a second
+  // name nor be replaced, so the run stops before anything visible changes.
+  for (const bool directoryIsBackup : {false, true}) {
+    SCOPED_TRACE(directoryIsBackup ? "backup is a directory" : "page is a directory");
+    TempDir dir;
+    const std::string page = dir.File("family.html");
+    const std::string backup = dir.File("family.html.BAK");
+    const std::string& blocked = directoryIsBackup ? backup : page;
+    ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
+    WriteFile(blocked + "/inside", "x");
+    if (directoryIsBackup) WriteFile(page, "old page");
+    TempFiles temps;
+    std::string finished;
+    const FileHandle h = temps.Create(finished, dir.Path() + "/");
+    ASSERT_NE(h, NoHandle);
+    ASSERT_EQ(CloseFile(h), 0);
+    std::string failure;
+    EXPECT_FALSE(ReplaceFileKeepingBackup(finished, page, backup, temps, &failure));
+    EXPECT_EQ(failure.rfind("ERROR: Could not ", 0), 0u) << failure;
+    EXPECT_EQ(ReadFile(blocked + "/inside"), "x");
+    if (directoryIsBackup) {
+      EXPECT_EQ(ReadFile(page), "old page");
+    }
+    temps.RemoveAll();
+    const std::vector<std::string> left =
+        directoryIsBackup ? std::vector<std::string>{"family.html", "family.html.BAK"}
+                          : std::vector<std::string>{"family.html"};
+    EXPECT_EQ(ListDirectory(dir.Path()), left);
+  }
 }
 
 }  // namespace
