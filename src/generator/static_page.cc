@@ -1,0 +1,63 @@
+#include "generator/static_page.h"
+
+#include <string>
+
+#include "foundation/bounded_text.h"
+#include "generator/static_templates.h"
+#include "localisation/language.h"
+#include "render/page.h"
+#include "render/page_style.h"
+#include "render/person_section.h"
+
+namespace {
+
+// Titles are looked up into texts of this size.
+constexpr std::size_t kTitleCapacity = 256;
+
+}  // namespace
+
+void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view databaseName,
+                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress) {
+  out.WriteLine("<html><head><title>");
+  out.Write(GetText(language, "Tolvar.ListingAll", kTitleCapacity));
+  out.WriteLine("</title>");
+  const std::string charset = GetCharsetName(&db);
+  out.Write("<meta http-equiv=\"Content-Type\" content=\"text/html;charset=");
+  out.Write(charset.empty() ? kDefaultPageCharset : std::string_view(charset));
+  out.WriteLine("\" >");
+  out.WriteLine("</head>");
+  out.WriteLine(
+      "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
+      "alink=\"#FF0000\">");
+  const TemplateOutput templates{out, language, kVesmarkVersion, today};
+  WriteStaticTemplate(templates, "header", databaseName);
+  WriteAllPeopleStatic(out, language, db, progress);
+  WriteStaticTemplate(templates, "footer", databaseName);
+  out.WriteLine("</body></html>");
+}
+
+std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, GedcomDatabase& db,
+                                   ProgressLine* progress) {
+  const std::uint64_t fileSize = db.file->BufferedFileSize();
+  std::uint32_t count = 0;
+  std::uint32_t level = 0;
+  std::string line;
+  std::string id;
+  RecordList tree;
+  ReadFirstLine(db, &level, &line);
+  const Page page{out, kGeneratorPage, language, 0, &db, DeliversUtf8(db)};
+  while (NextIndividual(db, &id, &tree, &level, &line)) {
+    ++count;
+    {
+      // The section reads the records it links to; the walk goes on where it stopped.
+      const ReadPositionGuard walk(db);
+      WritePersonSection(page, id, &db, &tree, {}, {}, nullptr);
+    }
+    out.WriteLine("<br><hr>");
+    if (progress != nullptr) progress->Update(GetDatabasePosition(db), fileSize, count);
+  }
+  if (progress != nullptr) progress->Finish(fileSize, count);
+  out.Write("<p>");
+  out.WriteLine(GetTextNumber(language, "Person.Total", count));
+  return count;
+}

@@ -1,0 +1,31 @@
+// The generated page: the frame, the templates and every individual of the database in file
+// order, each as a full person section with its anchor, followed by the total.
+//
+// The person sections come from the one person renderer in its generator style, so the page
+// links within itself ("#" and the identifier) and into the pages generated for other
+// databases ("<name>.html#" and the identifier).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/output_sink.h"
+#include "gedcom/database.h"
+#include "generator/progress_line.h"
+#include "localisation/language.h"
+#include "web/page_template.h"
+
+// The character set the page declares when the database declares none.
+inline constexpr std::string_view kDefaultPageCharset = "IBM850";
+
+// Writes the whole HTML page of `db`: head with title and character set, the body tag, the
+// "header" template, WriteAllPeopleStatic, the "footer" template and the closing tags. `today` is
+// what the templates' "%d" writes. `progress` (may be null) is told about every person written.
+// Write failures are kept by `out` for its Finish().
+void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view databaseName,
+                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress);
+
+// Writes every individual of `db` in file order, each followed by "<br><hr>", then "<p>" and the
+// total. The database is the page's main database. The number of people written.
+std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, GedcomDatabase& db,
+                                   ProgressLine* progress);
