@@ -147,21 +147,20 @@ class StaticPageInBrowser(unittest.TestCase):
 
     # Where the target of the page's fragment is: its top against the window, whether the window
     # is scrolled to the end of the page (a target near the end cannot reach the top), and the
-    # text of the person's part of the page.
+    # first text at the target (its own, or that of the first element after it that has text).
     WHERE_IS_TARGET = """
         const id = decodeURIComponent(location.hash.slice(1));
         const target = document.getElementById(id) || document.getElementsByName(id)[0];
         if (!target) return null;
         const end = window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 2;
-        let text = '', node = target;
-        while (node && text.length < 200) { text += ' ' + (node.innerText || node.textContent || '');
-                                            node = node.nextElementSibling; }
-        return [target.getBoundingClientRect().top, end, text];
+        let node = target, text = '';
+        while (node && !(text = (node.innerText || '').trim())) node = node.nextElementSibling;
+        if (!text && target.parentElement) text = target.parentElement.innerText || '';
+        return [target.getBoundingClientRect().top, end, text.slice(0, 300)];
     """
 
-    def assertAtPerson(self, name, context):
-        where = self.driver.execute_script(self.WHERE_IS_TARGET)
-        self.assertIsNotNone(where, context + ": no element for " + self.driver.current_url)
+    def assertAtPerson(self, where, name, context):
+        self.assertIsNotNone(where, context + ": no element for the fragment")
         top, at_end, text = where
         self.assertTrue(abs(top) <= 2 or (top > 0 and at_end), (context, top, at_end))
         self.assertIn(name, " ".join(text.split()), context)
@@ -171,18 +170,29 @@ class StaticPageInBrowser(unittest.TestCase):
         self.driver.get(self.server.url("/family.html"))
         self.assertIn("Thomas Ashworth", self.browser.visible_text())
         self.browser.screenshot("vesmark-family")
-        links = self.driver.execute_script(
-            "return Array.from(document.querySelectorAll('a[href^=\"#\"]'), "
-            "a => a.getAttribute('href'))")
-        self.assertGreater(len(links), 39)
-        for index, href in enumerate(links):
-            person = href[1:]
+        # Every link to "#id" clicked in turn, from the top of the page, with where it led.
+        jumps = self.driver.execute_script("""
+            const whereIsTarget = () => { %s };
+            const jumps = [];
+            for (const link of document.querySelectorAll('a[href^="#"]')) {
+              window.scrollTo(0, 0);
+              link.click();
+              jumps.push([link.getAttribute('href'), location.hash, whereIsTarget()]);
+            }
+            return jumps;""" % self.WHERE_IS_TARGET)
+        self.assertGreater(len(jumps), 39)
+        for href, fragment, where in jumps:
             with self.subTest(link=href):
-                link = self.driver.find_elements(By.CSS_SELECTOR, 'a[href^="#"]')[index]
-                self.driver.execute_script("arguments[0].scrollIntoView(); arguments[0].click()",
-                                           link)
-                self.assertEqual(urlparse(self.driver.current_url).fragment, person)
-                self.assertAtPerson(names[person], href)
+                self.assertEqual(fragment, href)
+                self.assertAtPerson(where, names[href[1:]], href)
+        # One of them with a real click of the mouse.
+        link = self.driver.find_element(By.CSS_SELECTOR, 'a[href="#I3"]')
+        self.driver.execute_script("arguments[0].scrollIntoView()", link)
+        link.click()
+        self.assertEqual(urlparse(self.driver.current_url).fragment, "I3")
+        self.assertAtPerson(self.driver.execute_script(self.WHERE_IS_TARGET),
+                            "Heinrich Ashworth", "#I3")
+        self.browser.screenshot("vesmark-family-at-I3")
 
     def test_links_into_the_other_database_open_it_at_the_person(self):
         inlaws = display_names(self.server.path("cgi-bin", "data", "inlaws.ged"))
@@ -200,7 +210,8 @@ class StaticPageInBrowser(unittest.TestCase):
                 self.assertEqual(urlparse(self.driver.current_url).path, "/inlaws.html")
                 person = urlparse(self.driver.current_url).fragment
                 self.assertEqual(person, href.split("#", 1)[1])
-                self.assertAtPerson(inlaws[person], href)
+                self.assertAtPerson(self.driver.execute_script(self.WHERE_IS_TARGET),
+                                    inlaws[person], href)
         self.browser.screenshot("vesmark-inlaws-at-person")
 
 
