@@ -107,11 +107,11 @@ class SampleFamilySite(PageChecks):
         # Every line ends in CR LF.
         self.assertNotRegex(body, r"[^\r]\n")
         # The site's header and footer templates, with their escapes expanded.
-        self.assertIn("Tolvar 2.1", body)
+        self.assertIn("by version 2.1 of the program", body)
         self.assertNotIn("%v", body)
         self.assertNotIn("%d", body)
-        self.assertLess(body.index("demo-header"), body.index("Thomas Ashworth</h"),)
-        self.assertLess(body.index("Thomas Ashworth</h"), body.index("demo-footer"))
+        self.assertLess(body.index('id="demo-header"'), body.index("<h2>Thomas Ashworth"))
+        self.assertLess(body.index("<h2>Thomas Ashworth"), body.index('id="demo-footer"'))
         # The view buttons ask for tolvar.cmd beside the page.
         self.assertIn('<form method="get" action="tolvar.cmd">', body)
         self.assertNoSanitizerReports(self.server)
