@@ -24,6 +24,8 @@ class Browser:
         for argument in ["--headless=new", "--no-sandbox", "--disable-gpu",
                          "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--no-first-run", "--disable-dev-shm-usage",
+                         # Hundreds of in-page jumps in a row are a test, not a flood.
+                         "--disable-ipc-flooding-protection",
                          "--window-size=1200,900", "--user-data-dir=" + self.profile]:
             options.add_argument(argument)
         try:
