@@ -295,6 +295,20 @@ int SetFilePermissions(std::string_view name, std::uint32_t bits) {
   return chmod(ResolveFileName(name).c_str(), static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
 }
 
+std::optional<FileTime> FileModificationTime(FileHandle h) {
+  struct stat status;
+  if (fstat(h, &status) != 0) return std::nullopt;
+  return FileTime{.seconds = status.st_mtim.tv_sec, .nanoseconds = status.st_mtim.tv_nsec};
+}
+
+int SetFileModificationTime(std::string_view name, const FileTime& time) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(time.seconds);
+  times[0].tv_nsec = static_cast<long>(time.nanoseconds);
+  times[1] = times[0];
+  return utimensat(AT_FDCWD, ResolveFileName(name).c_str(), times, 0) == 0 ? 0 : errno;
+}
+
 bool CopyFile(std::string_view source, std::string_view target) {
   ScopedFile input(OpenFile(source, false));
   if (!input.IsOpen()) return false;

@@ -94,6 +94,17 @@ void CreateEmptyFile(std::string_view name);
 // Gives the named file these permission bits; 0 or errno.
 int SetFilePermissions(std::string_view name, std::uint32_t bits);
 
+// A file's last modification time to the nanosecond, as the file system keeps it.
+struct FileTime {
+  std::int64_t seconds = 0;      // since the epoch
+  std::int64_t nanoseconds = 0;  // 0 to 999,999,999
+  friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+// The modification time of the open file; nullopt when the system cannot tell it.
+[[nodiscard]] std::optional<FileTime> FileModificationTime(FileHandle h);
+// Gives the named file this modification time (and access time); 0 or errno.
+int SetFileModificationTime(std::string_view name, const FileTime& time);
+
 // Copies `source` to a new file `target` (which must not exist) in large blocks. On any failure
 // the partial target is removed and the result is false.
 [[nodiscard]] bool CopyFile(std::string_view source, std::string_view target);

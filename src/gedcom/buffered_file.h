@@ -52,6 +52,9 @@ class BufferedFile {
 
   // True when the file was opened.
   [[nodiscard]] bool IsOpen() const { return handle_.IsOpen(); }
+  // The system handle, for questions about the file itself (such as its modification time);
+  // reading goes through the members below.
+  [[nodiscard]] FileHandle Handle() const { return handle_.Get(); }
 
   // The raw file position of the next byte to be delivered.
   [[nodiscard]] SysPos GetPosition() const { return position_; }

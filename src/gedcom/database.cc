@@ -126,10 +126,21 @@ void SetDatabasePosition(GedcomDatabase& db, SysPos position) { db.file->SetPosi
 bool SeekRecord(GedcomDatabase* db, std::string_view id) {
   if (db == nullptr) return false;
   std::string line;
-  // The index is trusted only when it leads to the record's own level-0 line: after the GEDCOM
-  // file has changed, a stored position can land inside a record or on another record's line.
-  if (LookupRecord(*db->index, id) && AtRecordLine(*db->file, id, &line)) return true;
-  DiscardIndex(*db->index);
+  // The empty identifier (the first individual) has no key: it is always searched.
+  if (!id.empty()) {
+    if (LookupRecord(*db->index, id)) {
+      // The index is trusted only when it leads to the record's own level-0 line: after the
+      // GEDCOM file has changed, a stored position can land inside a record or on another
+      // record's line. Such an index is wrong for other records too.
+      if (AtRecordLine(*db->file, id, &line)) return true;
+      DiscardIndex(*db->index);
+    } else if (db->index->current) {
+      // An index built from the file as it is now lists every record: this one is not there.
+      // Keeping the index matters: requests for missing people must not rebuild it each time.
+      db->file->SetPosition(db->file->BufferedFileSize());
+      return false;
+    }
+  }
   if (ScanForRecord(*db, id)) return true;
   // The search may have stopped at an empty line in the middle of the file; the lines behind it
   // belong to no requested record.
@@ -166,7 +177,9 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
 RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
   if (db == nullptr) return nullptr;
   std::string line;
-  if (!LookupRecord(*db->index, id) || !AtRecordLine(*db->file, id, &line)) {
+  // A key the index lacks is a pointer to a missing record, which says nothing against the index.
+  if (!LookupRecord(*db->index, id)) return nullptr;
+  if (!AtRecordLine(*db->file, id, &line)) {
     DiscardIndex(*db->index);
     return nullptr;
   }

@@ -99,9 +99,12 @@ class ReadPositionGuard {
 // (cut to 23 characters; letters compared as upper case), so that the next ReadRecordTree gives
 // that record's lines. Looks in the index first and accepts what it finds only when the line
 // there is a level-0 line carrying `id`; otherwise the index is discarded (and rebuilt by the next
-// lookup) and the file is searched from the start (ScanForRecord). An empty `id` means the first
-// individual of the file. True when the record was found; when not, the file is positioned at
-// its end, so that the next ReadRecordTree gives the empty list. Nothing happens for null.
+// lookup) and the file is searched from the start (ScanForRecord). A key that a current index
+// (record_index.h) lacks is not in the file: no search, and the index stays. A key that an index
+// of doubtful age lacks is searched for, and the index stays too. An empty `id` means the first
+// individual of the file; it is always searched for, without the index. True when the record was
+// found; when not, the file is positioned at its end, so that the next ReadRecordTree gives the
+// empty list. Nothing happens for null.
 bool SeekRecord(GedcomDatabase* db, std::string_view id);
 
 // Searches the file from the start for the level-0 line of record `id` (see SeekRecord) and stops
@@ -117,7 +120,8 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 // The record `id` found through the index alone (no sequential search), as one node whose text is
 // the level-0 line without the "@" signs, the identifier and the spaces behind them (for example
 // "NOTE First line" or "INDI") and whose children are the record's sub-records. The empty list
-// when the index does not lead to a level-0 line carrying `id`; the index is then discarded.
+// when the index lacks the key, or does not lead to a level-0 line carrying `id` (the index is
+// then discarded).
 [[nodiscard]] RecordList LoadRecordById(GedcomDatabase* db, std::string_view id);
 
 // Rewinds the file and reads its first line: the start of a walk with NextIndividual.

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <optional>
 
+#include "foundation/file_ops.h"
 #include "gedcom/index_entry.h"
 
 namespace {
@@ -15,6 +17,13 @@ void OpenExisting(RecordIndex& index) {
   // left out.
   index.entryCount =
       IsBufferedFileOpen(index.file.get()) ? index.file->BufferedFileSize() / kIndexEntrySize : 0;
+}
+
+// True when the open index file carries the GEDCOM file's modification time.
+bool MatchesGedcomFile(const RecordIndex& index) {
+  const std::optional<FileTime> indexTime = FileModificationTime(index.file->Handle());
+  const std::optional<FileTime> gedcomTime = FileModificationTime(index.gedcomFile->Handle());
+  return indexTime && gedcomTime && *indexTime == *gedcomTime;
 }
 
 // Reads entry i of the open index file; false when the file does not hold it whole.
@@ -36,7 +45,11 @@ std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile, std::string_vie
   index->name = std::string(base) + ".IDX";
   index->options = options;
   OpenExisting(*index);
-  if (!IsBufferedFileOpen(index->file.get())) BuildIndex(*index);
+  if (IsBufferedFileOpen(index->file.get()) && MatchesGedcomFile(*index)) {
+    index->current = true;
+  } else {
+    BuildIndex(*index);
+  }
   return index;
 }
 
@@ -55,7 +68,10 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   while (lo < hi) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
     IndexEntry entry;
-    if (!ReadIndexEntry(*index.file, mid, &entry)) return false;
+    if (!ReadIndexEntry(*index.file, mid, &entry)) {
+      index.current = false;
+      return false;
+    }
     const int order = CompareIndexKeys(sought, entry.key);
     if (order == 0) {
       index.gedcomFile->SetPosition(entry.position);
@@ -73,6 +89,7 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
 void DiscardIndex(RecordIndex& index) {
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
+  index.current = false;
   DeleteFile(index.name);
 }
 
@@ -81,6 +98,10 @@ void CloseIndex(std::unique_ptr<RecordIndex>* index) { index->reset(); }
 bool BuildIndex(RecordIndex& index) {
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
+  index.current = false;
+  // Read before the pass: a change of the GEDCOM file while it is read leaves the new index with
+  // an older time than the file, so the next open rebuilds it.
+  const std::optional<FileTime> gedcomTime = FileModificationTime(index.gedcomFile->Handle());
   {
     // Temporary files carry the process id, so that processes building at once never share one.
     IndexFileSorter sorter(index.name + "." + CardToText(static_cast<std::uint64_t>(getpid())),
@@ -91,14 +112,20 @@ bool BuildIndex(RecordIndex& index) {
         ScanRecordHeads(*index.gedcomFile, index.gedcomName, index.options.scan,
                         [&sorter](const IndexEntry& entry) { return sorter.Add(entry); }) &&
         sorter.Finish(&built, &count)) {
+      const bool stamped = gedcomTime && SetFileModificationTime(built, *gedcomTime) == 0;
       // Opened before it is renamed: this process keeps the index it built even when another
       // process replaces or discards the file under the index's name right after.
       auto file = OpenBufferedFile(built, false);
       const bool opened = IsBufferedFileOpen(file.get());
+      // On the disk before its name: other processes trust a current index to hold every key,
+      // so a crash must not leave one cut short under the name.
+      const bool durable = opened && FlushFile(file->Handle()) == 0;
       if (!opened || !RenameFile(built, index.name)) DeleteFile(built);
       if (opened) {
         index.file = std::move(file);
         index.entryCount = count;
+        index.current =
+            stamped && durable && FileModificationTime(index.gedcomFile->Handle()) == gedcomTime;
         return true;
       }
     }

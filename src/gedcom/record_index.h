@@ -6,8 +6,10 @@
 // The index is built when it is missing, in one pass over the GEDCOM file, sorted with a fixed
 // amount of memory, and written under a temporary name that is renamed into place once the file
 // is complete: a process that opens the index sees either none or a whole one, also while other
-// processes are building it. The index is never compared with the GEDCOM file; callers check the
-// line a lookup lands on and discard an index that proves wrong (database.h).
+// processes are building it. The index file carries the modification time that the GEDCOM file
+// had when the build began: an index whose time differs from its GEDCOM file's is stale and is
+// rebuilt when it is opened. Callers still check the line a lookup lands on and discard an index
+// that proves wrong (database.h).
 #pragma once
 
 #include <cstdint>
@@ -31,13 +33,18 @@ struct RecordIndex {
   BufferedFile* gedcomFile = nullptr;  // the database's GEDCOM file (not owned)
   std::string gedcomName;              // its name, base + ".GED"
   std::uint64_t entryCount = 0;        // entries of `file` (its size div 31)
-  std::string name;                    // the index file name, base + ".IDX"
+  // True when `file` was built from the GEDCOM file as it is now (both carry the same
+  // modification time) and has been read without error, so that a key it lacks is not in the
+  // GEDCOM file. False when there is no index, or it may be stale or incomplete.
+  bool current = false;
+  std::string name;  // the index file name, base + ".IDX"
   IndexBuildOptions options;
 };
 
 // The index of `gedcomFile`, whose name is `base` + ".GED": opens `base` + ".IDX", or builds it
-// at once when it cannot be opened. Always gives an index; when neither worked its file is not
-// open and LookupRecord tries the build again. `gedcomFile` must outlive the index.
+// at once when it cannot be opened or its modification time is not the GEDCOM file's. Always
+// gives an index; when neither worked its file is not open and LookupRecord tries the build
+// again. `gedcomFile` must outlive the index.
 [[nodiscard]] std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile,
                                                      std::string_view base,
                                                      const IndexBuildOptions& options = {});
@@ -46,7 +53,7 @@ struct RecordIndex {
 // case). When found, sets the read position of the GEDCOM file to the record's level-0 line and
 // gives true; the caller checks that line, since the index may be stale. Builds the index first
 // when its file is not open. False when the key is not in the index or there is no index; the
-// GEDCOM file's position is then unchanged.
+// GEDCOM file's position is then unchanged. A read of the index file that fails clears `current`.
 [[nodiscard]] bool LookupRecord(RecordIndex& index, std::string_view key);
 
 // Closes the index file and deletes it, so that the next LookupRecord builds a fresh one.
@@ -55,8 +62,10 @@ void DiscardIndex(RecordIndex& index);
 // Closes the index file (it stays on disk), frees the index, and sets *index to null.
 void CloseIndex(std::unique_ptr<RecordIndex>* index);
 
-// Builds a new index file from the GEDCOM file (the current one is closed first), puts it in
-// place under `name` and opens it for reading. True when the new index was built and opened;
+// Builds a new index file from the GEDCOM file (the current one is closed first), gives it the
+// modification time the GEDCOM file had before the pass, puts it in place under `name` and opens
+// it for reading. `current` is set when the GEDCOM file still has that time after the pass and
+// the time could be given to the index. True when the new index was built and opened;
 // when it could not be renamed into place (it is still used, but by this process only) the
 // result is true as well. On failure no temporary file is left behind and `file` is whatever
 // can be opened under `name` now (an index another process has just put in place, or nothing).

@@ -1,5 +1,8 @@
 #include "gedcom/database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +48,29 @@ class DatabaseTest : public ::testing::Test {
   std::string DataPath(const std::string& fileName) const { return dir_.File("data/" + fileName); }
   bool IndexExists(const std::string& name) const {
     return std::filesystem::exists(DataPath(name + ".IDX"));
+  }
+  // The file's modification time to the nanosecond.
+  timespec ModificationTime(const std::string& fileName) const {
+    struct stat status {};
+    EXPECT_EQ(stat(DataPath(fileName).c_str(), &status), 0) << fileName;
+    return status.st_mtim;
+  }
+  void SetModificationTime(const std::string& fileName, timespec time) {
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, DataPath(fileName).c_str(), times, 0), 0) << fileName;
+  }
+  // Replaces the file's content and gives it back its old modification time: a change that the
+  // time does not show (as on a file system that keeps coarse times).
+  void RewriteKeepingTime(const std::string& fileName, const std::string& content) {
+    const timespec time = ModificationTime(fileName);
+    WriteDatabase(fileName, content);
+    SetModificationTime(fileName, time);
+  }
+  // The inode of the file: a rebuilt index is a new file.
+  ino_t Inode(const std::string& fileName) const {
+    struct stat status {};
+    EXPECT_EQ(stat(DataPath(fileName).c_str(), &status), 0) << fileName;
+    return status.st_ino;
   }
 
   GedcomDatabase* Open(const std::string& name) {
@@ -160,17 +186,85 @@ TEST_F(DatabaseTest, SeekRecordReadsTheRequestedRecordThroughTheIndex) {
   EXPECT_EQ(Record(nullptr, "I1"), "");
 }
 
-TEST_F(DatabaseTest, UnknownIdentifierGivesAnEmptyRecordAndDiscardsTheIndex) {
+TEST_F(DatabaseTest, IndexCarriesTheModificationTimeOfItsGedcomFile) {
+  WriteDatabase("family.GED", kFamily);
+  SetModificationTime("family.GED", {.tv_sec = 1'600'000'000, .tv_nsec = 123'456'789});
+  GedcomDatabase* db = Open("family");
+  ASSERT_TRUE(IndexExists("family"));
+  const timespec stamp = ModificationTime("family.IDX");
+  EXPECT_EQ(stamp.tv_sec, 1'600'000'000);
+  EXPECT_EQ(stamp.tv_nsec, 123'456'789);
+  EXPECT_TRUE(db->index->current);
+  index_checks::ExpectIndexMatchesGedcom(DataPath("family.IDX"), DataPath("family.GED"));
+
+  // Opened again with the times equal, the index is used as it is.
+  const ino_t built = Inode("family.IDX");
+  CloseDatabase(&db);
+  db = Open("family");
+  EXPECT_TRUE(db->index->current);
+  EXPECT_EQ(Inode("family.IDX"), built);
+}
+
+TEST_F(DatabaseTest, IndexWhoseTimeDiffersByOneNanosecondIsRebuiltWhenOpened) {
+  WriteDatabase("family.GED", kFamily);
+  SetModificationTime("family.GED", {.tv_sec = 1'600'000'000, .tv_nsec = 5});
+  GedcomDatabase* db = Open("family");
+  CloseDatabase(&db);
+  // The records move and the file's time changes by the smallest step it keeps.
+  WriteDatabase("family.GED", "0 HEAD\n1 NOTE inserted lines\n" + kFamily.substr(7));
+  SetModificationTime("family.GED", {.tv_sec = 1'600'000'000, .tv_nsec = 6});
+  db = Open("family");
+  EXPECT_TRUE(db->index->current);
+  EXPECT_EQ(ModificationTime("family.IDX").tv_nsec, 6);
+  index_checks::ExpectIndexMatchesGedcom(DataPath("family.IDX"), DataPath("family.GED"));
+  EXPECT_EQ(Record(db, "I2"), "NAME Mary /Jones/\n");
+}
+
+TEST_F(DatabaseTest, KeyMissingFromACurrentIndexFailsWithoutSearchOrRebuild) {
   WriteDatabase("family.GED", kFamily);
   GedcomDatabase* db = Open("family");
-  EXPECT_FALSE(SeekRecord(db, "I9"));
-  RecordList tree;
-  ReadRecordTree(db, &tree);
-  EXPECT_EQ(tree, nullptr);
-  EXPECT_FALSE(IndexExists("family"));
-  // The next lookup builds the index again.
+  const ino_t built = Inode("family.IDX");
+  for (const std::string id : {"I9", "I9", "@I1@", "X"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(SeekRecord(db, id));
+    RecordList tree;
+    ReadRecordTree(db, &tree);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(LoadRecordById(db, id), nullptr);
+  }
+  EXPECT_TRUE(db->index->current);
+  EXPECT_EQ(Inode("family.IDX"), built);
   EXPECT_EQ(Record(db, "I2"), "NAME Mary /Jones/\n");
+
+  // The index is believed: a record added without a change of the file's time is not searched
+  // for. (A real change moves the time, and the next open rebuilds the index.)
+  CloseDatabase(&db);
+  RewriteKeepingTime("family.GED", kFamily + "0 @I3@ INDI\n1 NAME Late\n");
+  db = Open("family");
+  EXPECT_FALSE(SeekRecord(db, "I3"));
+  EXPECT_EQ(Inode("family.IDX"), built);
+}
+
+TEST_F(DatabaseTest, KeyMissingFromAnIndexOfDoubtfulAgeIsSearchedAndTheIndexKept) {
+  WriteDatabase("family.GED", kFamily);
+  GedcomDatabase* db = Open("family");
+  CloseDatabase(&db);
+  RewriteKeepingTime("family.GED", kFamily + "0 @I3@ INDI\n1 NAME Late\n");
+  db = Open("family");
+  db->index->current = false;  // as after a failed check of the times
+  EXPECT_EQ(Record(db, "I3"), "NAME Late\n");
+  EXPECT_FALSE(SeekRecord(db, "I9"));
   EXPECT_TRUE(IndexExists("family"));
+}
+
+TEST_F(DatabaseTest, EmptyIdentifierFindsTheFirstIndividualAndKeepsTheIndex) {
+  WriteDatabase("family.GED", kFamily);
+  GedcomDatabase* db = Open("family");
+  const ino_t built = Inode("family.IDX");
+  EXPECT_EQ(Record(db, ""), "NAME John /Smith/\nBIRT\n  DATE 1850\n");
+  EXPECT_TRUE(IndexExists("family"));
+  EXPECT_EQ(Inode("family.IDX"), built);
+  EXPECT_TRUE(db->index->current);
 }
 
 TEST_F(DatabaseTest, RecordBehindAnEmptyLineIsNotFoundAndNoOtherLinesAreRead) {
@@ -186,8 +280,10 @@ TEST_F(DatabaseTest, StaleIndexInsideARecordIsDiscardedAndTheFileSearched) {
   WriteDatabase("family.GED", kFamily);
   GedcomDatabase* db = Open("family");
   CloseDatabase(&db);
-  // The records move: the stored positions now lead into the middle of records.
-  WriteDatabase("family.GED", "0 HEAD\n1 NOTE inserted lines\n1 NOTE more\n" + kFamily.substr(7));
+  // The records move without a change of the file's time: the stored positions now lead into
+  // the middle of records.
+  RewriteKeepingTime("family.GED",
+                     "0 HEAD\n1 NOTE inserted lines\n1 NOTE more\n" + kFamily.substr(7));
   db = Open("family");
   EXPECT_EQ(Record(db, "I2"), "NAME Mary /Jones/\n");
   EXPECT_FALSE(IndexExists("family"));
@@ -204,7 +300,7 @@ TEST_F(DatabaseTest, StaleIndexLandingOnAnotherRecordsLineGivesTheRightPerson) {
   WriteDatabase("swap.GED", one + two);
   GedcomDatabase* db = Open("swap");
   CloseDatabase(&db);
-  WriteDatabase("swap.GED", two + one);
+  RewriteKeepingTime("swap.GED", two + one);
   db = Open("swap");
   EXPECT_EQ(Record(db, "I1"), "NAME One\n");
   EXPECT_FALSE(IndexExists("swap"));
@@ -213,7 +309,7 @@ TEST_F(DatabaseTest, StaleIndexLandingOnAnotherRecordsLineGivesTheRightPerson) {
 
   // The same for a record loaded through the index alone: it is refused, not mistaken.
   CloseDatabase(&db);
-  WriteDatabase("swap.GED", one + two);
+  RewriteKeepingTime("swap.GED", one + two);
   db = Open("swap");
   EXPECT_EQ(LoadRecordById(db, "I1"), nullptr);
   EXPECT_FALSE(IndexExists("swap"));
@@ -236,8 +332,8 @@ TEST_F(DatabaseTest, LoadRecordByIdGivesTheLevelZeroTextAndTheSubRecords) {
   EXPECT_EQ(Dump(note.get()), "NOTE First line of a note\n  CONT second line\n");
   EXPECT_EQ(Dump(LoadRecordById(db, "I2").get()), "INDI\n  NAME Mary /Jones/\n");
   EXPECT_TRUE(IndexExists("family"));
-  EXPECT_EQ(LoadRecordById(db, "N7"), nullptr);
-  EXPECT_FALSE(IndexExists("family"));
+  EXPECT_EQ(LoadRecordById(db, "N7"), nullptr);  // a pointer to a missing note
+  EXPECT_TRUE(IndexExists("family"));
   EXPECT_EQ(LoadRecordById(nullptr, "N1"), nullptr);
 }
 
