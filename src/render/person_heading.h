@@ -1,0 +1,14 @@
+// The person heading: a person's name and life span as one piece of HTML, the heading of a
+// person's section, the title of a person's page and of the entries of the complete lists.
+#pragma once
+
+#include <string>
+
+#include "gedcom/record_tree.h"
+#include "render/page.h"
+
+// The display name of the first NAME line of `record` (which is taken out of it) as HTML text, or
+// the text of "Person.NoName" when there is none; then, when the record has a life span,
+// "&nbsp;&nbsp;" and the life span ("John Smith&nbsp;&nbsp;1850 - 1921"). Cut to kLineCapacity
+// characters. The rest of the record stays with the caller.
+[[nodiscard]] std::string PersonHeading(const Page& page, RecordList* record);

@@ -1,0 +1,30 @@
+// The one-button form that asks for another view.
+#include "render/view_form.h"
+
+#include "foundation/html.h"
+
+namespace {
+
+void WriteHiddenField(OutputSink& out, std::string_view name, std::string_view value) {
+  out.Write("<input type=hidden name=\"");
+  out.Write(name);
+  out.Write("\" value=\"");
+  WriteHtmlAttribute(out, value);
+  out.WriteLine("\">");
+}
+
+}  // namespace
+
+void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string_view personId,
+                   std::string_view view, std::string_view label) {
+  OutputSink& out = page.out;
+  out.WriteLine("<form method=\"get\" action=\"tolvar.cmd\">");
+  WriteHiddenField(out, "D", database.name);
+  const bool withPerson = view.empty() || (view.front() != 'G' && view.front() != 'E');
+  if (withPerson) WriteHiddenField(out, "P", personId);
+  WriteHiddenField(out, "V", view);
+  if (page.width > 0) WriteHiddenField(out, "w", std::to_string(page.width));
+  out.Write("<input type=\"submit\" value=\"");
+  WriteHtmlAttribute(out, label);
+  out.WriteLine("\"></form>");
+}

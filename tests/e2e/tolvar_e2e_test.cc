@@ -1,0 +1,216 @@
+// The CGI program as a web server runs it: an environment in, a response out, in a site
+// directory holding data/ and the templates.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+using testing_support::ProgramResult;
+using testing_support::ProgramRun;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// The text with every LF turned into CR LF (expected pages are written with LF).
+std::string Crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+constexpr std::string_view kHeaderLines1980 =
+    "Last-Modified: Tue, 01 Jan 1980 00:00:00 GMT\n"
+    "Cache-Control: max-age=3600, must-revalidate\n";
+
+constexpr std::string_view kColouredBody =
+    "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
+    "alink=\"#FF0000\">";
+
+const std::string kFamily =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1921\n"
+    "1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Mary /Jones/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Ann /Smith/\n1 SEX F\n1 FAMC @F1@\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"
+    "0 TRLR\n";
+
+// A site in a temporary directory: data/family.GED, and templates written by the tests.
+class TolvarRun : public ::testing::Test {
+ protected:
+  TolvarRun() {
+    mkdir(site_.File("data").c_str(), 0755);
+    WriteFile(site_.File("data/family.GED"), kFamily);
+  }
+
+  ProgramResult Run(const std::string* query, const std::string& language = "en",
+                    const std::string& shellPrefix = "") {
+    ProgramRun run;
+    run.program = TOLVAR_PATH;
+    run.workingDirectory = site_.Path();
+    run.environment["TZ"] = "UTC";
+    run.environment["HTTP_ACCEPT_LANGUAGE"] = language;
+    if (query != nullptr) {
+      run.environment["QUERY_STRING"] = *query;
+    } else {
+      run.unsetEnvironment.push_back("QUERY_STRING");
+    }
+    run.shellPrefix = shellPrefix;
+    return RunProgram(run);
+  }
+  ProgramResult Run(const std::string& query, const std::string& language = "en") {
+    return Run(&query, language);
+  }
+
+  // The page without its header lines (everything behind the empty line).
+  static std::string Page(const ProgramResult& result) {
+    const std::size_t end = result.standardOutput.find("\r\n\r\n");
+    return end == std::string::npos ? "" : result.standardOutput.substr(end + 4);
+  }
+
+  TempDir site_;
+};
+
+TEST_F(TolvarRun, NoQueryStringGivesTheErrorPage) {
+  const ProgramResult result = Run(nullptr);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.standardOutput,
+            Crlf(std::string(kHeaderLines1980) +
+                 "Content-type: text/html; charset=IBM850\n"
+                 "\n"
+                 "<html><head><title>\n"
+                 "Record not found</title></head>\n" +
+                 std::string(kColouredBody) +
+                 "\n"
+                 "<h2>Record not found</h2>\n"
+                 "The requested database does not exist or could not be opened.\n"
+                 "<br>Database = '', \n"
+                 "ID = '\n"
+                 "', Query string = \n"
+                 "</body></html>\n"));
+}
+
+TEST_F(TolvarRun, ErrorPageEscapesTheRequestTexts) {
+  const ProgramResult result = Run("D=no<such&P=I<1\"&x=<script>");
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string page = Page(result);
+  EXPECT_NE(page.find("<br>Database = 'no&lt;such', \r\n"
+                      "ID = 'I&lt;1&quot;\r\n"
+                      "', Query string = D=no&lt;such&amp;P=I&lt;1&quot;&amp;x=&lt;script&gt;\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+}
+
+TEST_F(TolvarRun, TitlesAndBodyTagsFollowTheView) {
+  struct Case {
+    std::string query;
+    std::string title;
+    bool coloured;
+  };
+  const std::vector<Case> cases = {
+      {"D=family&P=I1", "John Smith&nbsp;&nbsp;1850 - 1921", true},
+      {"D=Family&P=i3", "Ann Smith", true},
+      {"D=family&P=I99", "Unnamed person", true},
+      {"D=family", "Unnamed person", true},
+      {"D=family&P=I1&V=A", "John Smith&nbsp;&nbsp;1850 - 1921", false},
+      {"D=family&P=I1&V=A+", "John Smith&nbsp;&nbsp;1850 - 1921", true},
+      {"D=family&P=I1&V=D", "John Smith&nbsp;&nbsp;1850 - 1921", false},
+      {"D=family&V=E", "List of all people", false},
+      {"D=family&V=E+", "List of all people", true},
+      {"D=family&P=I1&V=G", "List of all people in all linked databases", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const ProgramResult result = Run(c.query);
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string page = Page(result);
+    EXPECT_EQ(page.substr(0, page.find("\r\n", page.find("</title>")) + 2),
+              Crlf("<html><head><title>\n" + c.title + "</title></head>\n"));
+    const std::string body = c.coloured ? std::string(kColouredBody) : "<body>";
+    EXPECT_NE(page.find("</title></head>\r\n" + body + "\r\n"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("</body></html>\r\n"));
+    EXPECT_NE(result.standardOutput.find("Content-type: text/html; charset=UTF-8\r\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(TolvarRun, LastModifiedIsTheDatabaseFileTime) {
+  const timespec times[2] = {{.tv_sec = 784111777, .tv_nsec = 0},
+                             {.tv_sec = 784111777, .tv_nsec = 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, site_.File("data/family.GED").c_str(), times, 0), 0);
+  const ProgramResult result = Run("D=family&P=I1");
+  EXPECT_TRUE(result.standardOutput.starts_with("Last-Modified: Sun, 06 Nov 1994 08:49:36 GMT\r\n"))
+      << result.standardOutput.substr(0, 100);
+}
+
+TEST_F(TolvarRun, TemplatesAreFoundInTheirOrderAndExpanded) {
+  WriteFile(site_.File("header"), "plain header %v\n");
+  WriteFile(site_.File("header.de"), "German header\n");
+  WriteFile(site_.File("footer"), "Version %v, 100%% sure, %x\n");
+  const std::string family = "D=family&P=I1";
+
+  std::string page = Page(Run(family, "de-CH,en;q=0.5"));
+  EXPECT_NE(page.find(std::string(kColouredBody) + "\r\nGerman header\r\n<TABLE"),
+            std::string::npos);
+  EXPECT_TRUE(page.ends_with("Version 2.1, 100% sure, %x\r\n</body></html>\r\n"));
+
+  WriteFile(site_.File("data/family.header"), "family header\n");
+  page = Page(Run(family, "de"));
+  EXPECT_NE(page.find("\r\nfamily header\r\n<TABLE"), std::string::npos);
+
+  WriteFile(site_.File("data/family.header.de"), "family header in German\n");
+  page = Page(Run(family, "de"));
+  EXPECT_NE(page.find("\r\nfamily header in German\r\n<TABLE"), std::string::npos);
+  // English asks for header.en and data/family.header.en, which are not there.
+  page = Page(Run(family, "en"));
+  EXPECT_NE(page.find("\r\nfamily header\r\n<TABLE"), std::string::npos);
+
+  // The error page has the footer but no header.
+  page = Page(Run("D=nosuch"));
+  EXPECT_EQ(page.find("header"), std::string::npos);
+  EXPECT_TRUE(page.ends_with("Version 2.1, 100% sure, %x\r\n</body></html>\r\n"));
+}
+
+TEST_F(TolvarRun, TemplateDateIncludesAndSelfInclusion) {
+  WriteFile(site_.File("my part"), "[part]\n");
+  WriteFile(site_.File("footer"), "Today is %d; %i'my part'!\n%ifooter\n");
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ASSERT_NE(localtime_r(&now, &local), nullptr);  // TZ is UTC in the program too
+  const char* months[] = {"January", "February", "March",     "April",   "May",      "June",
+                          "July",    "August",   "September", "October", "November", "December"};
+  const ProgramResult result = Run("D=family&V=E");
+  EXPECT_EQ(result.exitStatus, 0);
+  const std::string page = Page(result);
+  const std::string today = std::to_string(local.tm_mday) + " " + months[local.tm_mon] + " " +
+                            std::to_string(local.tm_year + 1900);
+  // The footer and eight nested copies of itself; the deepest copy's includes would be ninth
+  // level includes, so it has neither the part nor a further copy.
+  std::string footer;
+  for (int i = 0; i < 8; ++i) footer += "Today is " + today + "; [part]\r\n!\r\n";
+  footer += "Today is " + today + "; !\r\n";
+  for (int i = 0; i < 9; ++i) footer += "\r\n";
+  EXPECT_NE(page.find("</p>\r\n" + footer + "</body></html>\r\n"), std::string::npos) << page;
+}
+
+TEST_F(TolvarRun, ClosedStandardOutputGivesExitStatusOne) {
+  const std::string query = "D=family&V=E";
+  const ProgramResult closed = Run(&query, "en", "exec >&-");
+  EXPECT_EQ(closed.exitStatus, 1);
+  const ProgramResult normal = Run(&query, "en");
+  EXPECT_EQ(normal.exitStatus, 0);
+}
+
+}  // namespace
