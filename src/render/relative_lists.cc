@@ -80,12 +80,43 @@ void WriteHeading(const Page& page, std::string_view key) {
   page.out.WriteLine("</h2>");
 }
 
+// A person whose pointer names a database that cannot be opened: no record and nothing to link
+// to. Names only: the indented line with the text for a missing name; complete: the heading of a
+// section with that text.
+void WriteUnreachablePerson(const Page& page, const RelativeEntry& entry, bool complete,
+                            std::string_view afterSection) {
+  OutputSink& out = page.out;
+  const std::string name = GetText(page.language, "Brelok.NameNotRecorded");
+  if (complete) {
+    out.Write("<hr><h2>");
+    if (!entry.label.empty()) {
+      out.Write("<font color=RED>");
+      out.Write(entry.label);
+      out.Write("</font>&nbsp;&nbsp;&nbsp;");
+    }
+    out.Write(name);
+    out.WriteLine("</h2>");
+    out.Write(afterSection);
+    out.EndLine();
+    return;
+  }
+  WriteIndent(out, entry.generation);
+  out.Write(entry.label);
+  out.WriteLine("&nbsp;&nbsp;&nbsp;");
+  out.Write(name);
+  out.WriteLine("&nbsp;&nbsp;");
+}
+
 // The person of a person entry: the full section of a copy of the record (complete) or the
 // indented names-only line. `afterSection` ends the complete form.
 void WritePersonEntry(const Page& page, RelativeEntry& entry, bool complete,
                       std::string_view afterSection) {
   OutputSink& out = page.out;
   out.Write("<br>");
+  if (entry.database == nullptr) {
+    WriteUnreachablePerson(page, entry, complete, afterSection);
+    return;
+  }
   if (complete) {
     out.Write("<hr>");
     RecordList copy = CopyTree(entry.record.get());
@@ -223,7 +254,11 @@ void WriteDescendants(const Page& page, RequestContext& context, bool complete,
       out.WriteLine("<br>");
       WriteIndent(out, entry.generation + 1);
       out.Write("<em>(+ ");
-      WritePersonLinkById(page, spouse.database, spouse.id);
+      if (spouse.database == nullptr) {
+        out.Write(GetText(page.language, "Brelok.NameNotRecorded"));
+      } else {
+        WritePersonLinkById(page, spouse.database, spouse.id);
+      }
       out.WriteLine(")</em>");
     }
     while (TakeSubRecordText("CHIL", &entry.record, &value)) {

@@ -1,0 +1,67 @@
+// The renderer fixture with the texts of the page bodies (buttons, list headings, totals), and
+// helpers that read what the lists wrote.
+#pragma once
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gedcom/request_context.h"
+#include "render_fixture.h"
+
+namespace render_testing {
+
+inline constexpr std::string_view kPageBodyTexts =
+    "Person.Descendants [descendants]\nPerson.Ancestors [ancestors]\n"
+    "Person.Everyone [everyone]\nPerson.ReallyEveryone [really everyone]\n"
+    "Person.NamesOnly [names only]\nPerson.Complete [complete]\n"
+    "Person.DirectDescendants [direct descendants]\nPerson.AncestorsDirect [direct ancestors]\n"
+    "Person.AllPeople [all people]\nPerson.AllDatabases [all databases]\n"
+    "Person.Total [total %1]\nTolvar.DatabaseName [database]\nTolvar.ListCut [cut at %1]\n";
+
+class PageBodyTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    CloseLanguage(&language_);
+    testing_support::WriteFile(dir_.File("Tolvar.PB.lng"),
+                               std::string(kLanguageFile) + std::string(kPageBodyTexts));
+    language_ = OpenLanguage("Tolvar", "PB");
+    ASSERT_NE(language_, nullptr);
+  }
+
+  // The request context of person `id` of the open database `name`.
+  std::unique_ptr<RequestContext> Context(const std::string& name, const std::string& id) {
+    std::unique_ptr<RequestContext> context;
+    EXPECT_TRUE(OpenRequestContext(name, id, &context));
+    return context;
+  }
+};
+
+// The entries of a names-only list, in order, as "label id" ("label -" for an entry written
+// without a link).
+inline std::vector<std::string> ListedEntries(const std::string& html) {
+  static const std::regex kEntry(
+      "<br>(?:&nbsp;)+([^&<]*)&nbsp;&nbsp;&nbsp;\r\n(?:<a href=\"tolvar\\.cmd\\?D=[^&]*&P=([^&\"]*)"
+      "[^\"]*\">)?");
+  std::vector<std::string> entries;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), kEntry);
+       it != std::sregex_iterator(); ++it) {
+    entries.push_back((*it)[1].str() + " " + ((*it)[2].matched ? (*it)[2].str() : "-"));
+  }
+  return entries;
+}
+
+// `text` with every LF turned into CR LF (expected pages are written with LF).
+inline std::string Crlf(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace render_testing
