@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +42,26 @@ class PageBodyTest : public RenderTest {
 // The entries of a names-only list, in order, as "label id" ("label -" for an entry written
 // without a link).
 inline std::vector<std::string> ListedEntries(const std::string& html) {
-  static const std::regex kEntry(
-      "<br>(?:&nbsp;)+([^&<]*)&nbsp;&nbsp;&nbsp;\r\n(?:<a href=\"tolvar\\.cmd\\?D=[^&]*&P=([^&\"]*)"
-      "[^\"]*\">)?");
+  constexpr std::string_view kStart = "<br>&nbsp;";
+  constexpr std::string_view kNbsp = "&nbsp;";
+  constexpr std::string_view kLabelEnd = "&nbsp;&nbsp;&nbsp;\r\n";
+  constexpr std::string_view kLink = "<a href=\"tolvar.cmd?D=";
   std::vector<std::string> entries;
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), kEntry);
-       it != std::sregex_iterator(); ++it) {
-    entries.push_back((*it)[1].str() + " " + ((*it)[2].matched ? (*it)[2].str() : "-"));
+  for (std::size_t at = html.find(kStart); at != std::string::npos;
+       at = html.find(kStart, at + 1)) {
+    std::size_t label = at + 4;
+    while (html.compare(label, kNbsp.size(), kNbsp) == 0) label += kNbsp.size();
+    const std::size_t labelEnd = html.find(kLabelEnd, label);
+    if (labelEnd == std::string::npos) break;
+    std::string entry = html.substr(label, labelEnd - label) + " ";
+    const std::size_t after = labelEnd + kLabelEnd.size();
+    if (html.compare(after, kLink.size(), kLink) == 0) {
+      const std::size_t id = html.find("&P=", after) + 3;
+      entry += html.substr(id, html.find_first_of("&\"", id) - id);
+    } else {
+      entry += "-";
+    }
+    entries.push_back(entry);
   }
   return entries;
 }
