@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -265,6 +267,22 @@ int ScopedFile::Close() {
 void ScopedFile::Reset(FileHandle h) {
   if (handle_ != NoHandle) CloseFile(handle_);
   handle_ = h;
+}
+
+bool FileMapping::Map(FileHandle h, std::uint64_t size) {
+  Reset();
+  if (h == NoHandle || size == 0 || size > std::numeric_limits<std::size_t>::max()) return false;
+  void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, h, 0);
+  if (data == MAP_FAILED) return false;
+  data_ = data;
+  size_ = static_cast<std::size_t>(size);
+  return true;
+}
+
+void FileMapping::Reset() {
+  if (data_ != nullptr) munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool FileExists(std::string_view name) {

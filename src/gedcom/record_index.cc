@@ -4,11 +4,21 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "foundation/file_ops.h"
 #include "gedcom/index_entry.h"
 
 namespace {
+
+// Maps the entries of the open index file, when the file holds them all; otherwise the search
+// reads the file and fails where the file falls short, as without the mapping.
+void MapEntries(RecordIndex& index) {
+  index.entries.Reset();
+  if (!IsBufferedFileOpen(index.file.get())) return;
+  const std::uint64_t size = index.entryCount * kIndexEntrySize;
+  if (index.file->BufferedFileSize() >= size) index.entries.Map(index.file->Handle(), size);
+}
 
 // Opens whatever index file is under the index's name now.
 void OpenExisting(RecordIndex& index) {
@@ -17,6 +27,7 @@ void OpenExisting(RecordIndex& index) {
   // left out.
   index.entryCount =
       IsBufferedFileOpen(index.file.get()) ? index.file->BufferedFileSize() / kIndexEntrySize : 0;
+  MapEntries(index);
 }
 
 // True when the open index file carries the GEDCOM file's modification time.
@@ -32,6 +43,15 @@ bool ReadIndexEntry(BufferedFile& file, std::uint64_t i, IndexEntry* entry) {
   file.SetPosition(i * kIndexEntrySize);
   if (file.ReadBytes(bytes, bytes.size()) != bytes.size()) return false;
   *entry = DecodeIndexEntry(bytes);
+  return true;
+}
+
+// Entry i (below entryCount) of the open index: taken from the mapping when there is one, else
+// read from the file. False when the file does not hold it whole.
+bool IndexEntryAt(RecordIndex& index, std::uint64_t i, IndexEntry* entry) {
+  if (!index.entries.IsMapped()) return ReadIndexEntry(*index.file, i, entry);
+  *entry = DecodeIndexEntry(std::span<const char, kIndexEntrySize>(
+      index.entries.Data() + i * kIndexEntrySize, kIndexEntrySize));
   return true;
 }
 
@@ -68,7 +88,7 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   while (lo < hi) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
     IndexEntry entry;
-    if (!ReadIndexEntry(*index.file, mid, &entry)) {
+    if (!IndexEntryAt(index, mid, &entry)) {
       index.current = false;
       return false;
     }
@@ -87,6 +107,7 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
 }
 
 void DiscardIndex(RecordIndex& index) {
+  index.entries.Reset();
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
   index.current = false;
@@ -96,6 +117,7 @@ void DiscardIndex(RecordIndex& index) {
 void CloseIndex(std::unique_ptr<RecordIndex>* index) { index->reset(); }
 
 bool BuildIndex(RecordIndex& index) {
+  index.entries.Reset();
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
   index.current = false;
@@ -126,6 +148,7 @@ bool BuildIndex(RecordIndex& index) {
         index.entryCount = count;
         index.current =
             stamped && durable && FileModificationTime(index.gedcomFile->Handle()) == gedcomTime;
+        MapEntries(index);
         return true;
       }
     }

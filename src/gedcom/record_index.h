@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/file_ops.h"
 #include "gedcom/buffered_file.h"
 #include "gedcom/index_scan.h"
 #include "gedcom/index_sort.h"
@@ -30,6 +31,9 @@ struct IndexBuildOptions {
 // The index of one GEDCOM file, owned by its database.
 struct RecordIndex {
   std::unique_ptr<BufferedFile> file;  // the index file; null or not open when there is none
+  // The entries of `file` mapped into memory, so that a search costs no reads; not mapped when
+  // the system refused, and the search then reads `file`.
+  FileMapping entries;
   BufferedFile* gedcomFile = nullptr;  // the database's GEDCOM file (not owned)
   std::string gedcomName;              // its name, base + ".GED"
   std::uint64_t entryCount = 0;        // entries of `file` (its size div 31)
