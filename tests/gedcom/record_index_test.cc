@@ -463,11 +463,23 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
   std::string line;
   const std::vector<index_checks::HeadLine> heads = WalkHeadLines(path);
   ASSERT_GT(heads.size(), 4000u);
-  for (const index_checks::HeadLine& head : heads) {
-    ASSERT_TRUE(LookupRecord(*index, head.id)) << head.id;
-    ASSERT_EQ(gedcom->GetPosition(), head.position) << head.id;
-    ASSERT_EQ(ReadGedcomLine(*gedcom, &line), 0u);
-    ASSERT_EQ(LineIdentifier(line), head.id);
+  // Searched in the mapped entries first, then by reading the index file, as when the system
+  // refuses the mapping: both find every record, and keys between and beyond them find nothing.
+  ASSERT_TRUE(index->entries.IsMapped());
+  for (const bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "read");
+    if (!mapped) index->entries.Reset();
+    for (const index_checks::HeadLine& head : heads) {
+      ASSERT_TRUE(LookupRecord(*index, head.id)) << head.id;
+      ASSERT_EQ(gedcom->GetPosition(), head.position) << head.id;
+      ASSERT_EQ(ReadGedcomLine(*gedcom, &line), 0u);
+      ASSERT_EQ(LineIdentifier(line), head.id);
+      for (const std::string& absent : {head.id + "0X", std::string("0") + head.id}) {
+        gedcom->SetPosition(0);
+        ASSERT_FALSE(LookupRecord(*index, absent)) << absent;
+        ASSERT_EQ(gedcom->GetPosition(), 0u) << absent;
+      }
+    }
   }
 }
 
