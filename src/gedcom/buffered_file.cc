@@ -1,12 +1,10 @@
 #include "gedcom/buffered_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
+#include "gedcom/file_reads.h"
 #include "gedcom/utf8.h"
 
 #if defined(__SSE2__)
@@ -174,6 +172,12 @@ const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
       inWindow && (windowAtEnd_ || at - windowStart_ + CacheBlockSize <= windowCount_);
   sequentialLoads_ = at == nextLoad_ ? sequentialLoads_ + 1 : 0;
   if (!blockInWindow) {
+    if (ReadFailed()) {
+      // After a failed read nothing more is read from the file: the data ends where the failure
+      // was, and no reader can pass over the gap and go on behind it as if nothing were missing.
+      *got = 0;
+      return fallback;
+    }
     if (sequentialLoads_ < 2) {
       // A jump, or the first block after it: just the block, which keeps lookups cheap.
       *got = ReadFromFile(at, fallback, CacheBlockSize);
@@ -200,15 +204,10 @@ void BufferedFile::RefillWindow(SysPos at) {
 
 std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count) {
   ++counters_.fileReads;
-  std::size_t total = 0;
-  while (total < count) {
-    const ssize_t got =
-        pread(handle_.Get(), into + total, count - total, static_cast<off_t>(at + total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    total += static_cast<std::size_t>(got);
-  }
-  return total;
+  int error = 0;
+  const std::size_t got = ReadFileAt(handle_.Get(), at, into, count, &error);
+  if (error != 0 && firstReadError_ == 0) firstReadError_ = error;
+  return got;
 }
 
 void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength,
@@ -227,34 +226,36 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
     ConvertToUtf8(block, reinterpret_cast<const unsigned char*>(raw), rawLength, moreFollows);
     block.bytes = block.data.data();
   }
-  MarkLineFeeds(block);
+  MarkLineEnds(block);
 }
 
-void BufferedFile::MarkLineFeeds(CacheBlock& block) {
+void BufferedFile::MarkLineEnds(CacheBlock& block) {
   const char* data = block.bytes;
   const std::size_t count = block.count;
   std::size_t at = 0;
 #if defined(__SSE2__)
   const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
   for (; at + 64 <= count; at += 64) {
     std::uint64_t bits = 0;
     for (std::size_t part = 0; part < 4; ++part) {
       const __m128i chunk =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
-      const auto mask =
-          static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+      const __m128i ends =
+          _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
+      const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
       bits |= std::uint64_t{mask} << (16 * part);
     }
-    block.lineFeeds[at / 64] = bits;
+    block.lineEnds[at / 64] = bits;
   }
 #endif
   for (; at < count; at += 64) {
     std::uint64_t bits = 0;
     const std::size_t end = std::min(count, at + 64);
     for (std::size_t i = at; i < end; ++i) {
-      bits |= std::uint64_t{data[i] == '\n'} << (i - at);
+      bits |= std::uint64_t{IsLineEndByte(data[i])} << (i - at);
     }
-    block.lineFeeds[at / 64] = bits;
+    block.lineEnds[at / 64] = bits;
   }
 }
 
@@ -336,9 +337,6 @@ std::string_view BufferedFile::ReadLineSlowly(std::string* scratch, std::size_t 
 void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity) {
   line->clear();
   bool readSomething = false;
-  // The previous piece ended in a CR that was copied: it belongs to the line end when the next
-  // block starts with the line feed.
-  bool copiedTrailingCr = false;
   for (;;) {
     if (currentSlot_ == 0) LocateBlock();
     if (currentSlot_ == 0) {
@@ -347,32 +345,40 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
     }
     const CacheBlock& block = *current_;
     const char* begin = block.bytes + offset_;
-    const std::size_t available = block.count - offset_;
-    const std::size_t found = NextLineFeed(block, offset_);
-    const char* lineFeed = found < block.count ? begin + found - offset_ : nullptr;
-    std::size_t piece =
-        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - begin) : available;
-    std::size_t skip = lineFeed != nullptr ? 1 : 0;
-    if (lineFeed != nullptr) {
-      if (piece > 0 && begin[piece - 1] == '\r') {
-        --piece;
-        ++skip;
-      } else if (piece == 0 && copiedTrailingCr) {
-        line->pop_back();
+    const std::size_t end = NextLineEnd(block, offset_);
+    const std::size_t piece = end - offset_;
+    AppendWithinCapacity(*line, std::string_view(begin, piece), capacity);
+    if (piece > 0) readSomething = true;
+    if (end == block.count) {
+      // No line end in the rest of the block: the line goes on in the next one.
+      Advance(block, piece);
+      Select(0);
+      continue;
+    }
+    if (end + 1 < block.count) {
+      Advance(block, piece + LineEndLength(block.bytes + end, block.count - end));
+    } else {
+      // The line end is the block's last byte; its partner, if there is one, is the first byte
+      // of the next block, which is located now so that the position is that of the next line.
+      const char first = block.bytes[end];
+      Advance(block, piece + 1);
+      Select(0);
+      LocateBlock();
+      if (current_ != nullptr && offset_ < current_->count &&
+          CompletesLineEnd(first, current_->bytes[offset_])) {
+        Advance(*current_, 1);
       }
     }
-    const std::size_t before = line->size();
-    AppendWithinCapacity(*line, std::string_view(begin, piece), capacity);
-    copiedTrailingCr = piece > 0 && begin[piece - 1] == '\r' && line->size() == before + piece;
-    if (piece + skip > 0) readSomething = true;
-    if (lineFeed != nullptr) {
-      Advance(block, piece + skip);
-      Transpose();
-      return;
-    }
-    Advance(block, available);
-    Select(0);
+    Transpose();
+    return;
   }
+}
+
+bool BufferedFile::AtEndOfData() {
+  if (current_ != nullptr && offset_ < current_->count) return false;
+  Select(0);
+  LocateBlock();
+  return current_ == nullptr && !ReadFailed();
 }
 
 std::size_t BufferedFile::ReadBytes(std::span<char> buffer, std::size_t requested) {

@@ -6,6 +6,12 @@
 // Positions are raw byte offsets of the file in every encoding (docs/gedcom-reading.md): a
 // converted block knows the raw offset of each converted byte, so GetPosition, SetPosition,
 // StartOfData and BufferedFileSize all speak of the same bytes.
+//
+// Lines end as every GEDCOM reader ends them (gedcom/line_ends.h): CR LF, LF CR, CR or LF.
+//
+// A read error of the system ends the data like the end of the file, so that every reader stops
+// there; the file also remembers the first such error, as an output sink remembers its first
+// failed write, and readers that must not take a short read for the whole file ask for it.
 #pragma once
 
 #include <array>
@@ -21,6 +27,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/file_ops.h"
 #include "foundation/wide_number.h"
+#include "gedcom/line_ends.h"
 
 // Number of cached blocks per open file, and the bytes read from the file per block load.
 inline constexpr std::size_t CacheBlockCount = 8;
@@ -71,9 +78,9 @@ class BufferedFile {
   // `buffer` and gives the number copied, which is smaller only at the end of the file.
   std::size_t ReadBytes(std::span<char> buffer, std::size_t requested);
 
-  // Reads the next line into `line` without its line end (LF or CR LF, also when the CR and the
-  // LF lie in different blocks). A line longer than `capacity` keeps its first `capacity`
-  // characters; the rest up to the line end is dropped. A last line without line feed is
+  // Reads the next line into `line` without its line end (CR LF, LF CR, CR or LF; a pair also
+  // when its two bytes lie in different blocks). A line longer than `capacity` keeps its first
+  // `capacity` characters; the rest up to the line end is dropped. A last line without line feed is
   // delivered as a line. Once no line is left, `line` is the single character EndOfFileMark, on
   // every further call until the position is set back.
   void ReadLine(std::string* line, std::size_t capacity = kLineCapacity);
@@ -90,6 +97,17 @@ class BufferedFile {
   [[nodiscard]] std::uint32_t MarkLength() const { return markLength_; }
   [[nodiscard]] const CacheCounters& Counters() const { return counters_; }
 
+  // True once a read of the system has failed on this file; it stays true until the file is
+  // closed. What was read before the failure can still be read (it is in memory); nothing more
+  // is read from the file, so every read that needs other bytes finds the end.
+  [[nodiscard]] bool ReadFailed() const { return firstReadError_ != 0; }
+  // The errno of the first failed read, 0 when none failed.
+  [[nodiscard]] int FirstReadError() const { return firstReadError_; }
+  // True when nothing is left to read at the read position: the file has been read to its end.
+  // False after a read error at that place (and whenever ReadFailed is true), so that a reader
+  // that meets the end-of-file mark can tell the end from a failure. May load the block there.
+  [[nodiscard]] bool AtEndOfData();
+
  private:
   friend std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding);
 
@@ -104,9 +122,9 @@ class BufferedFile {
     // window itself (such blocks are emptied when the window is refilled).
     const char* bytes = nullptr;
     std::array<char, kBlockDataCapacity> data{};
-    // Bit i is set when data[i] is a line feed (i < count): built once per load, so that finding
-    // the end of each short line is a bit scan instead of a byte search.
-    std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineFeeds{};
+    // Bit i is set when data[i] is a CR or an LF (i < count): built once per load, so that
+    // finding the end of each short line is a bit scan instead of a byte search.
+    std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineEnds{};
     // Converted blocks only: rawOffset[i] is the offset from `start` of the raw unit that the
     // data byte i came from; rawOffset[count] = rawCount.
     std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset{};
@@ -122,7 +140,8 @@ class BufferedFile {
   const char* ReadRaw(SysPos at, char* fallback, std::size_t* got);
   // Refills the read-ahead window at `at`; empties the blocks that point into it.
   void RefillWindow(SysPos at);
-  // Reads up to `count` bytes at `at` from the file; a read error ends the data like the end.
+  // Reads up to `count` bytes at `at` from the file; a read error ends the data like the end and
+  // is remembered.
   std::size_t ReadFromFile(SysPos at, char* into, std::size_t count);
   // Fills `block` from raw bytes; `moreFollows` tells whether the file may go on behind them.
   // Plain bytes that lie in the window are used in place, others are copied into the block.
@@ -131,10 +150,10 @@ class BufferedFile {
                      bool moreFollows) const;
   // The general line reader behind ReadLineView: lines across blocks, and the end of the file.
   void ReadLineAcrossBlocks(std::string* line, std::size_t capacity);
-  // Sets the line-feed bits of a block that was just filled.
-  static void MarkLineFeeds(CacheBlock& block);
-  // The index of the first line feed at or after `from` in the block, or block.count.
-  static std::size_t NextLineFeed(const CacheBlock& block, std::size_t from);
+  // Sets the line-end bits of a block that was just filled.
+  static void MarkLineEnds(CacheBlock& block);
+  // The index of the first CR or LF at or after `from` in the block, or block.count.
+  static std::size_t NextLineEnd(const CacheBlock& block, std::size_t from);
   // Moves `offset_` forward by n bytes of the current block and keeps `position_` in step.
   void Advance(const CacheBlock& block, std::size_t n);
   // ReadLineView for the lines that do not end in the current block.
@@ -167,6 +186,7 @@ class BufferedFile {
   SysPos nextLoad_ = ~SysPos{0};
   int sequentialLoads_ = 0;  // loads in a row that continued the one before
   CacheCounters counters_;
+  int firstReadError_ = 0;
 };
 
 // Opens `name` for shared reading (through the file layer, so "\" and letter case are resolved as
@@ -184,14 +204,14 @@ void CloseBufferedFile(std::unique_ptr<BufferedFile>* file);
 
 // The line reader runs once per line of every file, so its common path is inline.
 
-inline std::size_t BufferedFile::NextLineFeed(const CacheBlock& block, std::size_t from) {
+inline std::size_t BufferedFile::NextLineEnd(const CacheBlock& block, std::size_t from) {
   if (from >= block.count) return block.count;
   const std::size_t lastWord = (block.count - 1) / 64;
   std::size_t word = from / 64;
-  std::uint64_t bits = block.lineFeeds[word] & (~std::uint64_t{0} << (from % 64));
+  std::uint64_t bits = block.lineEnds[word] & (~std::uint64_t{0} << (from % 64));
   while (bits == 0) {
     if (++word > lastWord) return block.count;
-    bits = block.lineFeeds[word];
+    bits = block.lineEnds[word];
   }
   return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
 }
@@ -210,17 +230,14 @@ inline void BufferedFile::Transpose() {
 
 inline std::string_view BufferedFile::ReadLineView(std::string* scratch, std::size_t capacity) {
   if (current_ == nullptr) return ReadLineSlowly(scratch, capacity);
-  // The common case: the rest of the line and its line feed lie in the current block.
+  // The common case: the rest of the line and its whole line end lie in the current block. A line
+  // end on the block's last byte may have its partner in the next block: the slow way sees to it.
   const CacheBlock& block = *current_;
-  const std::size_t lineFeed = NextLineFeed(block, offset_);
-  if (lineFeed == block.count) return ReadLineSlowly(scratch, capacity);
+  const std::size_t end = NextLineEnd(block, offset_);
+  if (end + 1 >= block.count) return ReadLineSlowly(scratch, capacity);
   const char* begin = block.bytes + offset_;
-  std::size_t piece = lineFeed - offset_;
-  std::size_t skip = 1;
-  if (piece > 0 && begin[piece - 1] == '\r') {
-    --piece;
-    ++skip;
-  }
+  const std::size_t piece = end - offset_;
+  const std::size_t skip = CompletesLineEnd(begin[piece], begin[piece + 1]) ? 2 : 1;
   Advance(block, piece + skip);
   Transpose();
   const std::string_view line(begin, piece);

@@ -1,18 +1,18 @@
 #include "gedcom/index_scan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "gedcom/file_reads.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/line_ends.h"
 
 namespace {
 
@@ -46,34 +46,24 @@ bool ScanWithLineReader(BufferedFile& gedcom, const IndexEntryVisitor& visit) {
     // At the end of the file the line is the end-of-file mark, which LookAtLine stops at.
     if (LookAtLine(level, line, position, visit, &stopped) == LineVerdict::kStop) break;
   }
-  return !stopped;
+  // A failed read also delivers the end-of-file mark: the pass then did not see the whole file.
+  return !stopped && !gedcom.ReadFailed();
 }
 
-// Reads up to `count` bytes at `at`; fewer only at the end of the file or on a read error.
-std::size_t ReadAt(FileHandle h, char* into, std::size_t count, SysPos at) {
-  std::size_t total = 0;
-  while (total < count) {
-    const ssize_t got = pread(h, into + total, count - total, static_cast<off_t>(at + total));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    total += static_cast<std::size_t>(got);
+// The index of the first CR or LF in begin[0, length), or length.
+std::size_t FindLineEnd(const char* begin, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (IsLineEndByte(begin[i])) return i;
   }
-  return total;
+  return length;
 }
 
-// The line as the line reader delivers it: a CR directly before the line feed is part of the
-// line end, and only the first kLineCapacity characters are kept.
-std::string_view DeliveredLine(const char* begin, std::size_t length, bool endsWithLineFeed) {
-  if (endsWithLineFeed && length > 0 && begin[length - 1] == '\r') --length;
-  return {begin, std::min(length, kLineCapacity)};
-}
-
-// Looks at a line of the block scan, given as it stands in the file, as the line reader would
-// deliver it. `scratch` is the buffer the line is parsed in.
-LineVerdict LookAtRawLine(const char* begin, std::size_t length, bool endsWithLineFeed,
-                          SysPos position, std::string* scratch, const IndexEntryVisitor& visit,
-                          bool* stopped) {
-  scratch->assign(DeliveredLine(begin, length, endsWithLineFeed));
+// Looks at a line of the block scan, given as it stands in the file (at least its first
+// kLineCapacity characters and its line end, unless it is the file's last line), as the line
+// reader would deliver it. `scratch` is the buffer the line is parsed in.
+LineVerdict LookAtRawLine(const char* begin, std::size_t length, SysPos position,
+                          std::string* scratch, const IndexEntryVisitor& visit, bool* stopped) {
+  scratch->assign(begin, FindLineEnd(begin, std::min(length, kLineCapacity)));
   const std::uint32_t level = ParseLevel(scratch);
   return LookAtLine(level, *scratch, position, visit, stopped);
 }
@@ -82,11 +72,18 @@ LineVerdict LookAtRawLine(const char* begin, std::size_t length, bool endsWithLi
 constexpr std::size_t kBlockSlack = 64;
 
 // True when the line starting at `line` is what nearly every line is: a one-digit level above 0,
-// one blank and text. Such a line is neither indexed nor stops the pass. A CR as the first text
-// character is not taken as text, since it may be the CR of the line end.
+// one blank and text. Such a line is neither indexed nor stops the pass.
 inline bool IsPlainSubRecordLine(const char* line) {
   return line[0] >= '1' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ' &&
-         line[2] != EndOfFileMark && line[2] != '\n' && line[2] != '\r';
+         line[2] != EndOfFileMark && !IsLineEndByte(line[2]);
+}
+
+// True when the line end at data[at - 1] is followed by a blank line: data[at - 1] and data[at]
+// are two line ends (equal bytes), or begin a run of three or more line-end bytes, which holds
+// two line ends at least since a pair is at most two bytes. A pair alone is no blank line.
+inline bool BlankLineFollows(const char* data, std::size_t at) {
+  return IsLineEndByte(data[at - 1]) && IsLineEndByte(data[at]) &&
+         (data[at - 1] == data[at] || IsLineEndByte(data[at + 1]));
 }
 
 // One block of the file in memory and the pass over its lines.
@@ -94,24 +91,21 @@ struct ScanBlock {
   const char* data;      // the block's bytes, followed by kBlockSlack bytes of 0
   SysPos start;          // file position of data[0]
   std::size_t complete;  // the lines that start before this offset end in the block
-  bool atEnd;            // the file ends with the block (its last line may have no line feed)
   std::string* scratch;  // the buffer lines are parsed in
 };
 
 // Looks at the complete line that starts at offset `at`.
 LineVerdict ExamineLine(const ScanBlock& block, std::size_t at, const IndexEntryVisitor& visit,
                         bool* stopped) {
-  const char* begin = block.data + at;
-  const auto* lineFeed = static_cast<const char*>(std::memchr(begin, '\n', block.complete - at));
-  const std::size_t length =
-      lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - begin) : block.complete - at;
-  return LookAtRawLine(begin, length, lineFeed != nullptr, block.start + at, block.scratch, visit,
+  return LookAtRawLine(block.data + at, block.complete - at, block.start + at, block.scratch, visit,
                        stopped);
 }
 
-// Looks at every line that starts in [from, block.complete) right behind a line feed, except the
-// plain sub-record lines. The test runs on 16 line starts at a time where the processor offers
-// it: lines are short, and a library search per line would cost more than the line.
+// Looks at every line that starts in [from, block.complete) behind a line end, except the plain
+// sub-record lines, and stops at the first blank line. A line starts where a line-end byte is
+// followed by another byte; a blank line is found by the run of line-end bytes before it
+// (BlankLineFollows). The test runs on 16 places at a time where the processor offers it: lines
+// are short, and a library search per line would cost more than the line.
 LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
                               const IndexEntryVisitor& visit, bool* stopped) {
   const char* data = block.data;
@@ -120,39 +114,72 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
   const auto load = [](const char* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   };
+  const auto lineEnd = [](__m128i bytes) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  };
   for (; at < block.complete; at += 16) {
     const __m128i before = load(data + at - 1);
     const __m128i first = load(data + at);
     const __m128i second = load(data + at + 1);
     const __m128i third = load(data + at + 2);
-    const __m128i starts = _mm_cmpeq_epi8(before, _mm_set1_epi8('\n'));
+    const __m128i endBefore = lineEnd(before);
+    const __m128i endFirst = lineEnd(first);
+    const __m128i endSecond = lineEnd(second);
+    const __m128i starts = _mm_andnot_si128(endFirst, endBefore);
+    const __m128i blank = _mm_and_si128(_mm_and_si128(endBefore, endFirst),
+                                        _mm_or_si128(_mm_cmpeq_epi8(before, first), endSecond));
     const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(first, _mm_set1_epi8('0')),
                                         _mm_cmplt_epi8(first, _mm_set1_epi8(':')));
-    const __m128i blank = _mm_cmpeq_epi8(second, _mm_set1_epi8(' '));
+    const __m128i space = _mm_cmpeq_epi8(second, _mm_set1_epi8(' '));
     const __m128i noText =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(third, _mm_set1_epi8(' ')),
                                   _mm_cmpeq_epi8(third, _mm_set1_epi8(EndOfFileMark))),
-                     _mm_or_si128(_mm_cmpeq_epi8(third, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(third, _mm_set1_epi8('\r'))));
-    const __m128i plain = _mm_andnot_si128(noText, _mm_and_si128(digit, blank));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(plain, starts)));
+                     lineEnd(third));
+    const __m128i plain = _mm_andnot_si128(noText, _mm_and_si128(digit, space));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(plain, starts), blank)));
     if (block.complete - at < 16) mask &= (1u << (block.complete - at)) - 1;
     for (; mask != 0; mask &= mask - 1) {
-      if (ExamineLine(block, at + static_cast<std::size_t>(std::countr_zero(mask)), visit,
-                      stopped) == LineVerdict::kStop) {
+      const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(mask));
+      if (IsLineEndByte(data[place])) return LineVerdict::kStop;  // a blank line
+      if (ExamineLine(block, place, visit, stopped) == LineVerdict::kStop) {
         return LineVerdict::kStop;
       }
     }
   }
 #else
   for (; at < block.complete; ++at) {
-    if (data[at - 1] == '\n' && !IsPlainSubRecordLine(data + at) &&
+    if (BlankLineFollows(data, at)) return LineVerdict::kStop;
+    if (IsLineEndByte(data[at - 1]) && !IsLineEndByte(data[at]) &&
+        !IsPlainSubRecordLine(data + at) &&
         ExamineLine(block, at, visit, stopped) == LineVerdict::kStop) {
       return LineVerdict::kStop;
     }
   }
 #endif
   return LineVerdict::kNext;
+}
+
+// Where the line that starts with the line-end byte data[at] ends in data[0, filled): behind its
+// pair, if any. A line end on the last byte of a block that does not end the file is not
+// complete yet (nullopt): its partner may be the next block's first byte.
+std::optional<std::size_t> BehindLineEnd(const char* data, std::size_t at, std::size_t filled,
+                                         bool atEnd) {
+  if (at + 1 == filled && !atEnd) return std::nullopt;
+  return at + LineEndLength(data + at, filled - at);
+}
+
+// The offset before which every line starts and ends in data[from, filled): behind the last line
+// end that is followed by a byte other than CR or LF in the block, so that the line end and any
+// blank lines before it lie wholly in the block. `from` when there is none; `filled` at the end of
+// the file.
+std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t filled, bool atEnd) {
+  if (atEnd) return filled;
+  std::size_t end = filled;
+  while (end > from && IsLineEndByte(data[end - 1])) --end;   // a run that may go on
+  while (end > from && !IsLineEndByte(data[end - 1])) --end;  // the unfinished last line
+  return end;
 }
 
 bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
@@ -164,31 +191,37 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
   // been looked at already.
   bool skippingLongLine = false;
   bool stopped = false;
+  int readError = 0;
   std::string scratch;
   for (;;) {
     const std::size_t filled =
-        kept + ReadAt(h, data + kept, kScanBlockSize - kept, blockStart + kept);
+        kept + ReadFileAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &readError);
+    if (readError != 0) return false;  // the rest of the file is unknown: no index from this
     std::memset(data + filled, 0, kBlockSlack);
     const bool atEnd = filled < kScanBlockSize;
     std::size_t cursor = 0;  // the first line start of the block not yet looked at
     if (skippingLongLine) {
-      const auto* lineFeed = static_cast<const char*>(std::memchr(data, '\n', filled));
-      if (lineFeed == nullptr) {
+      const std::size_t end = FindLineEnd(data, filled);
+      if (end == filled) {
         if (atEnd) break;
         blockStart += filled;
+        kept = 0;
         continue;
       }
-      cursor = static_cast<std::size_t>(lineFeed - data) + 1;
+      const std::optional<std::size_t> behind = BehindLineEnd(data, end, filled, atEnd);
+      if (!behind) {
+        // Keep the line end for the next block, where its partner can be seen.
+        data[0] = data[end];
+        kept = 1;
+        blockStart += end;
+        continue;
+      }
+      cursor = *behind;
       skippingLongLine = false;
     }
-    // Lines that start before `complete` end in this block: behind the last line feed, or at
-    // the end of the file.
-    const std::string_view rest(data + cursor, filled - cursor);
-    const std::size_t lastLineFeed = rest.rfind('\n');
-    const std::size_t complete =
-        atEnd ? filled
-              : (lastLineFeed == std::string_view::npos ? cursor : cursor + lastLineFeed + 1);
-    const ScanBlock block{data, blockStart, complete, atEnd, &scratch};
+    // Lines that start before `complete` end in this block.
+    const std::size_t complete = CompleteLinesEnd(data, cursor, filled, atEnd);
+    const ScanBlock block{data, blockStart, complete, &scratch};
     if (cursor < complete &&
         (ExamineLine(block, cursor, visit, &stopped) == LineVerdict::kStop ||
          ExamineLineStarts(block, cursor + 1, visit, &stopped) == LineVerdict::kStop)) {
@@ -196,14 +229,23 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
     }
     if (atEnd) break;
     if (complete == 0) {
-      // One line fills the whole block: look at its beginning now and skip the rest.
-      if (LookAtRawLine(data, filled, false, blockStart, &scratch, visit, &stopped) ==
+      // One line fills the whole block (with at most a line end of its own at the very end):
+      // look at its beginning now and skip the rest.
+      if (LookAtRawLine(data, filled, blockStart, &scratch, visit, &stopped) ==
           LineVerdict::kStop) {
         break;
       }
       skippingLongLine = true;
-      blockStart += filled;
-      kept = 0;
+      const std::size_t end = FindLineEnd(data, filled);
+      if (end < filled) {
+        // The line end is the run at the block's end: keep it for the next block.
+        kept = filled - end;
+        std::memmove(data, data + end, kept);
+        blockStart += end;
+      } else {
+        blockStart += filled;
+        kept = 0;
+      }
       continue;
     }
     // Keep the unfinished last line and read behind it.

@@ -17,20 +17,19 @@
 
 namespace {
 
-// Lines are read whole, however long, so that no character of the file is lost; a file whose
-// lines end in CR alone reads as one line and is written back whole.
+// Lines are read whole, however long, so that no character of the file is lost.
 constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
 enum class LineRead { kLine, kEnd, kFailed };
 
-// The next line of `file`. The end-of-file mark is the end only when the file has been read to
-// its end; a line of the file that merely starts with the mark is delivered as a line.
+// The next line of `file`. A failed read fails the copy, even when the line read before the
+// failure looks whole. The end-of-file mark is the end only when the file has been read to its
+// end; a line of the file that merely starts with the mark is delivered as a line.
 LineRead ReadNextLine(BufferedFile& file, std::string* line) {
-  const SysPos before = file.GetPosition();
   file.ReadLine(line, kWholeLine);
-  if (!StartsWithEndMark(*line)) return LineRead::kLine;
-  if (AtEndOfData(file)) return LineRead::kEnd;
-  return file.GetPosition() == before ? LineRead::kFailed : LineRead::kLine;
+  if (file.ReadFailed()) return LineRead::kFailed;
+  if (StartsWithEndMark(*line) && file.AtEndOfData()) return LineRead::kEnd;
+  return LineRead::kLine;
 }
 
 // Copies the repaired lines of `input` to `out`. False when `input` could not be read to its

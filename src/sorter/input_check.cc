@@ -12,14 +12,13 @@ LineCheck CheckLines(BufferedFile& file) {
   std::string line;
   LineCheck check;
   for (;;) {
-    const SysPos before = file.GetPosition();
     // One character more than a line may hold shows that a line would be cut.
     file.ReadLine(&line, kLineCapacity + 1);
-    if (StartsWithEndMark(line) && AtEndOfData(file)) return check;
-    if (StartsWithEndMark(line) && file.GetPosition() == before) {
+    if (file.ReadFailed()) {
       check.problem = LineProblem::kUnreadable;
       return check;
     }
+    if (StartsWithEndMark(line) && file.AtEndOfData()) return check;
     ++check.lineNumber;
     if (line.size() > kLineCapacity) {
       check.problem = LineProblem::kTooLong;

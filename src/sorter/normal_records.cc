@@ -26,7 +26,7 @@ bool NormalRecordSource::Open(std::string_view name) {
 bool NormalRecordSource::ReadAhead() {
   file_->ReadLine(&line_, kWholeLine);
   if (!StartsWithEndMark(line_)) return true;
-  failed_ = !AtEndOfData(*file_);
+  failed_ = !file_->AtEndOfData();
   return false;
 }
 

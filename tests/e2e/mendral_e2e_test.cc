@@ -84,7 +84,7 @@ TEST(Mendral, ReplacesTheCharacterSetFromTheCharFile) {
   }
 }
 
-TEST(Mendral, KeepsLinesAfterEndMarksAndFilesWithCarriageReturnsOnly) {
+TEST(Mendral, KeepsLinesAfterEndMarksAndReadsEveryLineEnd) {
   struct Case {
     std::string input;
     std::string output;
@@ -92,7 +92,10 @@ TEST(Mendral, KeepsLinesAfterEndMarksAndFilesWithCarriageReturnsOnly) {
   const Case cases[] = {
       {"0 HEAD\n\x1A\n1 FAMC F1\n", "0 HEAD\r\n\x1A\r\n1 FAMC @F1@\r\n"},
       {"0 HEAD\n1 FAMC F1\n\x1A", "0 HEAD\r\n1 FAMC @F1@\r\n"},  // the old end-of-file character
-      {"0 HEAD\r1 FAMC F1\r0 TRLR\r", "0 HEAD\r1 FAMC F1\r0 TRLR\r\r\n"},
+      {"0 HEAD\r1 FAMC F1\r\r0 TRLR\r", "0 HEAD\r\n1 FAMC @F1@\r\n\r\n0 TRLR\r\n"},
+      {"0 HEAD\n\r1 FAMC F1\n\r0 TRLR", "0 HEAD\r\n1 FAMC @F1@\r\n0 TRLR\r\n"},
+      {"0 HEAD\r\n1 FAMC F1\n1 HUSB H\r1 WIFE W\n\r",
+       Crlf("0 HEAD\n1 FAMC @F1@\n1 HUSB @H@\n1 WIFE @W@\n")},
   };
   for (const Case& c : cases) {
     TempDir dir;

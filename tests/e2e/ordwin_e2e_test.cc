@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/output_sink.h"
+#include "gedgen_lib.h"
 #include "support/test_support.h"
 #include "tool_runs.h"
 
@@ -219,6 +221,39 @@ TEST(Ordwin, WritesUtf16InputAsUtf8WithoutMark) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(ReadFile(dir.File("u.ged")),
             Crlf("0 HEAD\n0 @I2@ INDI\n1 NAME A /A/\n0 @I1@ INDI\n1 NAME Zo\xC3\xA9 /Z/\n"));
+}
+
+TEST(Ordwin, WritesTheSameFileForEveryLineEnd) {
+  // A generated file of more than 400 individuals (split, sorted in pieces and merged) in each
+  // line end: the sorted file and the transcript are those of the CR LF form, byte for byte.
+  std::string expectedFile;
+  std::string expectedTranscript;
+  for (const GedgenLineEnd lineEnd :
+       {GedgenLineEnd::kCrLf, GedgenLineEnd::kCr, GedgenLineEnd::kLfCr, GedgenLineEnd::kLf}) {
+    SCOPED_TRACE(LineEndText(lineEnd).size());
+    GedgenOptions options;
+    options.individuals = 900;
+    options.seed = 3;
+    options.lineEnd = lineEnd;
+    std::string content;
+    OutputSink out(&content);
+    WriteSyntheticGedcom(options, out);
+    ASSERT_TRUE(out.Finish());
+    TempDir dir;
+    WriteFile(dir.File("gen.ged"), content);
+    const auto result = RunOrdwin(dir.Path(), {"gen.ged"});
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string sorted = ReadFile(dir.File("gen.ged")).value_or("");
+    if (lineEnd == GedgenLineEnd::kCrLf) {
+      ASSERT_EQ(sorted.size(), content.size());
+      ASSERT_NE(sorted, content);
+      expectedFile = sorted;
+      expectedTranscript = result.standardOutput;
+    } else {
+      EXPECT_EQ(sorted, expectedFile);
+      EXPECT_EQ(result.standardOutput, expectedTranscript);
+    }
+  }
 }
 
 TEST(Ordwin, SkipsBlankLinesAndSortsTheRecordsAfterThem) {

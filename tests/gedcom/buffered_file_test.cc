@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "failing_reads.h"
 #include "line_reading.h"
 #include "support/test_support.h"
 #include "unicode_forms.h"
 
+using testing_support::FailingReads;
 using testing_support::ReadAllLines;
 using testing_support::ReadWithPositions;
 using testing_support::TempDir;
@@ -69,10 +71,13 @@ TEST(BufferedFile, LineEndsAndTheEndOfTheFile) {
       {"empty file", "", {}},
       {"LF", "0 HEAD\n1 CHAR UTF-8\n", {"0 HEAD", "1 CHAR UTF-8"}},
       {"CR LF", "0 HEAD\r\n0 TRLR\r\n", {"0 HEAD", "0 TRLR"}},
-      {"empty lines", "\n\r\n\n", {"", "", ""}},
-      {"last line without LF", "0 HEAD\n0 TRLR", {"0 HEAD", "0 TRLR"}},
-      {"CR inside a line stays", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
-      {"CR-only line ends read as one line", "a\rb\r", {"a\rb\r"}},
+      {"CR", "0 HEAD\r0 TRLR\r", {"0 HEAD", "0 TRLR"}},
+      {"LF CR", "0 HEAD\n\r0 TRLR\n\r", {"0 HEAD", "0 TRLR"}},
+      {"mixed in one file", "a\rb\nc\n\rd\r\ne", {"a", "b", "c", "d", "e"}},
+      {"empty lines in every form", "\n\n\r\r\r\n\r\n\n\r\n\r", {"", "", "", "", "", "", "", ""}},
+      {"pairs are taken from the left", "a\r\n\rb\n\r\nc", {"a", "", "b", "", "c"}},
+      {"last line without line end", "0 HEAD\n0 TRLR", {"0 HEAD", "0 TRLR"}},
+      {"last line ends in CR", "0 HEAD\r", {"0 HEAD"}},
       {"zero byte is text", std::string("ab\0c\n", 5), {std::string("ab\0c", 4)}},
   };
   TempDir dir;
@@ -105,22 +110,79 @@ TEST(BufferedFile, Utf8MarkIsSkipped) {
   EXPECT_EQ(line, "0 HEAD");
 }
 
-TEST(BufferedFile, CrLfSplitAcrossBlocksGivesOneLine) {
-  // The CR of a CR LF pair falls on the last byte of a block, for blocks loaded at 0 and for
-  // blocks loaded behind a byte-order mark: a filler line, then "2 SPLIT" whose CR is byte 4095.
+// One text stored in every form a GEDCOM file may take: its bytes, how wide a unit is, and where
+// the data starts.
+struct StoredForm {
+  const char* name;
+  std::size_t unit;
+  std::size_t mark;
+  std::string (*encode)(std::u32string_view text);
+  std::string (*expected)(std::u32string_view text);  // a line as the reader delivers it
+};
+
+std::string Latin1Of(std::u32string_view text) {
+  std::string out;
+  for (const char32_t c : text) out.push_back(static_cast<char>(c));
+  return out;
+}
+
+const StoredForm kStoredForms[] = {
+    {"8-bit", 1, 0, Latin1Of, Latin1Of},
+    {"UTF-8 with mark", 1, 3, [](std::u32string_view t) { return "\xEF\xBB\xBF" + Utf8Of(t); },
+     Utf8Of},
+    {"UTF-16 LE", 2, 2, [](std::u32string_view t) { return Utf16Of(t, false, true); }, Utf8Of},
+    {"UTF-16 BE", 2, 2, [](std::u32string_view t) { return Utf16Of(t, true, true); }, Utf8Of},
+    {"UTF-16 LE without mark", 2, 0, [](std::u32string_view t) { return Utf16Of(t, false, false); },
+     Utf8Of},
+    {"UTF-32 LE", 4, 4, [](std::u32string_view t) { return Utf32Of(t, false, true); }, Utf8Of},
+    {"UTF-32 BE", 4, 4, [](std::u32string_view t) { return Utf32Of(t, true, true); }, Utf8Of},
+};
+
+TEST(BufferedFile, EveryLineEndInEveryFormAlsoAcrossBlocks) {
+  // A filler line, then lines and a blank line, all ended by one kind of line end (or a mixture).
+  // The filler's length moves the first line end so that the block boundary falls 0 to 3 units
+  // after its first unit: every pair, and the two line ends before the blank line, are split in
+  // every way. Sequential reading gives the lines, with no line end lost or taken twice; each
+  // recorded position leads back to its line.
+  struct Ends {
+    const char* name;
+    std::u32string first, second, third, fourth;
+  };
+  const Ends kEnds[] = {
+      {"LF", U"\n", U"\n", U"\n", U"\n"},
+      {"CR LF", U"\r\n", U"\r\n", U"\r\n", U"\r\n"},
+      {"CR", U"\r", U"\r", U"\r", U"\r"},
+      {"LF CR", U"\n\r", U"\n\r", U"\n\r", U"\n\r"},
+      {"mixed", U"\n\r", U"\r\n", U"\n", U"\r"},
+      {"mixed other way", U"\r", U"\r\n", U"\n", U"\n\r"},
+  };
   TempDir dir;
-  for (const std::string& mark : {std::string(), std::string("\xEF\xBB\xBF")}) {
-    SCOPED_TRACE(mark.size());
-    const std::string filler(CacheBlockSize - 9 - mark.size(), 'x');
-    auto file = OpenBytes(dir, mark + filler + "\n2 SPLIT\r\n1 NEXT\r\n");
-    EXPECT_EQ(ReadAllLines(*file),
-              (std::vector<std::string>{filler.substr(0, kLineCapacity), "2 SPLIT", "1 NEXT"}));
+  for (const StoredForm& form : kStoredForms) {
+    for (const Ends& ends : kEnds) {
+      for (std::size_t behind = 0; behind <= 3; ++behind) {
+        SCOPED_TRACE(std::string(form.name) + ", " + ends.name + ", boundary " +
+                     std::to_string(behind) + " units after the first line end begins");
+        const std::size_t fillerUnits = (CacheBlockSize - form.mark) / form.unit - behind;
+        const std::u32string filler(fillerUnits, U'f');
+        const std::u32string text = filler + ends.first + ends.second + U"1 N\u00c4CHSTE" +
+                                    ends.third + U"2 X" + ends.fourth;
+        const std::string bytes = form.encode(text);
+        auto file = OpenBytes(dir, bytes);
+        const auto [lines, positions] = ReadWithPositions(*file);
+        const std::vector<std::string> expected = {std::string(kLineCapacity, 'f'), "",
+                                                   form.expected(U"1 N\u00c4CHSTE"), "2 X"};
+        ASSERT_EQ(lines, expected);
+        EXPECT_EQ(positions.back(), bytes.size());
+        for (std::size_t k = lines.size(); k-- > 0;) {
+          file->SetPosition(positions[k]);
+          std::string line;
+          file->ReadLine(&line);
+          EXPECT_EQ(line, lines[k]) << k;
+          EXPECT_EQ(file->GetPosition(), positions[k + 1]) << k;
+        }
+      }
+    }
   }
-  // A CR that ends a block but is not followed by LF stays in the text.
-  const std::string filler(CacheBlockSize - 9, 'y');
-  auto file = OpenBytes(dir, filler + "\n2 SPLIT\rz\n");
-  EXPECT_EQ(ReadAllLines(*file),
-            (std::vector<std::string>{filler.substr(0, kLineCapacity), "2 SPLIT\rz"}));
 }
 
 TEST(BufferedFile, LongLinesAreCutNotSplit) {
@@ -395,6 +457,50 @@ TEST(BufferedFile, Utf16PositionsAcrossManyBlocks) {
       ASSERT_EQ(file->GetPosition(), positions[k + 1]);
     }
   }
+}
+
+TEST(BufferedFile, AReadErrorEndsTheDataAndStays) {
+  TempDir dir;
+  const std::string text = NumberedLines(3000, 40, "\r\n");  // about 30 blocks
+  const std::string path = dir.File("file.ged");
+  WriteFile(path, text);
+  auto whole = OpenBufferedFile(path, true);
+  const auto [lines, positions] = ReadWithPositions(*whole);
+  EXPECT_FALSE(whole->ReadFailed());
+  EXPECT_EQ(whole->FirstReadError(), 0);
+  EXPECT_TRUE(whole->AtEndOfData());
+
+  // Reading fails from the middle of line 1000 on: the lines before it come whole, then what was
+  // read of line 1000, then the data ends, and the file says why. Nothing behind the failure is
+  // read later, not even after a jump, so no reader can skip the missing part.
+  std::string line;
+  {
+    const FailingReads failing(positions[1000] + 5);
+    auto file = OpenBufferedFile(path, true);
+    const LineReading reading = ReadWithPositions(*file);
+    ASSERT_EQ(reading.lines.size(), 1001u);
+    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(reading.lines[i], lines[i]) << i;
+    EXPECT_EQ(reading.lines[1000], lines[1000].substr(0, 5));
+    EXPECT_TRUE(file->ReadFailed());
+    EXPECT_EQ(file->FirstReadError(), EIO);
+    EXPECT_FALSE(file->AtEndOfData());
+    file->SetPosition(positions[2000]);
+    file->ReadLine(&line);
+    EXPECT_EQ(line, kEnd);
+    file->SetPosition(positions[500]);  // read before the failure
+    file->ReadLine(&line);
+    EXPECT_EQ(line, lines[500]);
+    EXPECT_TRUE(file->ReadFailed());
+  }
+
+  // A file whose very first read fails is not taken for an empty file.
+  const FailingReads atOnce(0);
+  auto file = OpenBufferedFile(path, true);
+  EXPECT_TRUE(IsBufferedFileOpen(file.get()));
+  file->ReadLine(&line);
+  EXPECT_EQ(line, kEnd);
+  EXPECT_TRUE(file->ReadFailed());
+  EXPECT_FALSE(file->AtEndOfData());
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ class GeneratedFile : public ::testing::Test {
     options.individuals = 7000;  // about 3 MB in UTF-8, twice that in UTF-16
     options.seed = 11;
     options.charset = charset;
-    options.crlf = true;
+    options.lineEnd = GedgenLineEnd::kCrLf;
     std::string bytes;
     OutputSink out(&bytes);
     WriteSyntheticGedcom(options, out);

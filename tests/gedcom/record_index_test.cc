@@ -331,13 +331,30 @@ TEST_F(RecordIndexTest, SorterMergesInSeveralPassesAndRemovesItsRuns) {
 TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
   const std::string longText(700, 'x');
   const std::string hugeLine(1 << 21, 'y');  // longer than the scan's block
+  // Lines that put a line end on the last byte of the scan's first block (1 MiB) when they follow
+  // "0 @A@ X\n1 " (10 bytes), or stand first in the file behind "1 " (2 bytes); the second of
+  // them also on the last byte of the second block.
+  const std::string toBoundary(std::size_t{1} << 20, 'z');
+  const auto afterA = [&](std::size_t less) {
+    return "0 @A@ X\n1 " + toBoundary.substr(11 + less);
+  };
+  const std::string first = "1 " + toBoundary.substr(3);
+  const std::string firstTwo = "1 " + toBoundary + toBoundary.substr(3);
   struct Case {
     std::string name;
     std::string content;
     std::vector<std::string> keys;
   };
   const Case cases[] = {
-      {"crlf and lone cr", "0 @A@ INDI\r\n0 @B\rC@ FAM\r\n0 @D@ INDI\r", {"A", "B\rC", "D"}},
+      {"every line end",
+       "0 @A@ INDI\r\n0 @B@ FAM\r0 @C@ X\n\r0 @D@ INDI\n0 @E@ X\r",
+       {"A", "B", "C", "D", "E"}},
+      {"cr ends a line in an identifier", "0 @A\rB@ X\n0 @C@ INDI\n", {"C"}},
+      {"empty line in each form stops", "0 @A@ INDI\r\n\r\n0 @B@ INDI\r\n", {"A"}},
+      {"empty cr line stops", "0 @A@ INDI\r\r0 @B@ INDI\r", {"A"}},
+      {"empty lf cr line stops", "0 @A@ INDI\n\r\n\r0 @B@ INDI\n\r", {"A"}},
+      {"cr lf then lone cr is an empty line", "0 @A@ INDI\r\n\r0 @B@ INDI\n", {"A"}},
+      {"empty first line stops", "\r\n0 @A@ INDI\r\n", {}},
       {"levels and spaces",
        "  0   @A@ INDI\n00 @B@ X\n0@C@INDI\n1 @D@ X\n01 @E@ X\n",
        {"A", "B", "C"}},
@@ -346,7 +363,7 @@ TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
       {"blank line stops", "0 @A@ INDI\n   \n0 @B@ INDI\n", {"A"}},
       {"level without text stops", "0 @A@ INDI\n1 \n0 @B@ INDI\n", {"A"}},
       {"level without text before cr lf stops", "0 @A@ INDI\r\n1 \r\n0 @B@ INDI\r\n", {"A"}},
-      {"cr as text does not stop", "0 @A@ INDI\n1 \rx\n0 @B@ INDI\n", {"A", "B"}},
+      {"cr behind a level ends an empty line", "0 @A@ INDI\n1 \rx\n0 @B@ INDI\n", {"A"}},
       {"end mark stops", "0 @A@ INDI\n\x1A\n0 @B@ INDI\n", {"A"}},
       {"end mark as text stops", "0 @A@ INDI\n0 \x1Arest\n0 @B@ INDI\n", {"A"}},
       {"last line without line feed", "0 @A@ INDI\n0 @B@ INDI", {"A", "B"}},
@@ -355,6 +372,15 @@ TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
       {"line longer than a scan block",
        "0 @A@ " + hugeLine + "\n0 @" + hugeLine + "@\n0 @B@ INDI\n",
        {"A", "B"}},
+      {"pair split across scan blocks", afterA(0) + "\r\n0 @B@ INDI\n", {"A", "B"}},
+      {"lf cr split across scan blocks", afterA(0) + "\n\r0 @B@ INDI\n", {"A", "B"}},
+      {"empty line split across scan blocks", afterA(0) + "\r\r0 @B@ INDI\n", {"A"}},
+      {"empty line behind a pair at the end of a scan block",
+       afterA(1) + "\r\n\r\n0 @B@ INDI\n",
+       {"A"}},
+      {"long line ending on a scan block's last byte", first + "\r\n0 @B@ INDI\n", {"B"}},
+      {"long line ending on the second block's last byte", firstTwo + "\n\r0 @B@ INDI\n", {"B"}},
+      {"empty line behind a long line", first + "\r\r0 @B@ INDI\n", {}},
       {"utf-8 mark",
        "\xEF\xBB\xBF"
        "0 @A@ INDI\n0 @B@ INDI\n",
@@ -374,8 +400,8 @@ TEST_F(RecordIndexTest, BlockScanFindsWhatTheLineReaderFinds) {
   }
 }
 
-// A few megabytes of lines of every shape, in random order, crossing the scan's blocks at
-// random places: the block scan must agree with the line reader on every entry.
+// A few megabytes of lines of every shape and every line end, in random order, crossing the
+// scan's blocks at random places: the block scan must agree with the line reader on every entry.
 TEST_F(RecordIndexTest, BlockScanAgreesWithTheLineReaderOnRandomLines) {
   std::mt19937 random(7);
   const auto pick = [&random](std::size_t n) {
@@ -391,7 +417,7 @@ TEST_F(RecordIndexTest, BlockScanAgreesWithTheLineReaderOnRandomLines) {
                                 "  0   @S#@ SOUR",
                                 "0 @N# NOTE",
                                 "0@T#@",
-                                "1 \rx",
+                                "1 x",
                                 "00 @Z#@",
                                 "3 " + std::string(600, 'p'),
                                 "0 @" + std::string(30, 'L') + "#@ X",
@@ -404,7 +430,8 @@ TEST_F(RecordIndexTest, BlockScanAgreesWithTheLineReaderOnRandomLines) {
     std::string text = shapes[pick(std::size(shapes))];
     const std::size_t hash = text.find('#');
     if (hash != std::string::npos) text.replace(hash, 1, std::to_string(line));
-    content += text + (pick(4) == 0 ? "\r\n" : "\n");
+    static const char* const kLineEnds[] = {"\n", "\r\n", "\r", "\n\r"};
+    content += text + kLineEnds[pick(4)];
   }
   content += "0 @LAST@ INDI\n\n0 @AFTER@ INDI\n";
   const std::string path = WriteGedcom(content);

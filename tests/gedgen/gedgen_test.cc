@@ -60,18 +60,20 @@ TEST(Gedgen, ParsesItsCommandLine) {
     return ParseGedgenArguments(arguments);
   };
   const auto full = parse({"500", "--seed", "9", "--charset", "utf16be", "--other-db", "west",
-                           "--crlf", "-o", "out.ged"});
+                           "--line-end", "lfcr", "-o", "out.ged"});
   ASSERT_TRUE(full);
   EXPECT_EQ(full->individuals, 500u);
   EXPECT_EQ(full->seed, 9u);
   EXPECT_EQ(full->charset, GedgenCharset::kUtf16Be);
   EXPECT_EQ(full->otherDatabase, "west");
-  EXPECT_TRUE(full->crlf);
+  EXPECT_EQ(full->lineEnd, GedgenLineEnd::kLfCr);
   EXPECT_EQ(full->outputFile, "out.ged");
   const auto plain = parse({"7"});
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->charset, GedgenCharset::kUtf8);
-  EXPECT_FALSE(plain->crlf);
+  EXPECT_EQ(plain->lineEnd, GedgenLineEnd::kLf);
+  EXPECT_EQ(parse({"7", "--crlf"})->lineEnd, GedgenLineEnd::kCrLf);
+  EXPECT_EQ(parse({"7", "--line-end", "cr"})->lineEnd, GedgenLineEnd::kCr);
   for (const std::vector<std::string_view>& bad :
        std::vector<std::vector<std::string_view>>{{},
                                                   {"x"},
@@ -80,6 +82,8 @@ TEST(Gedgen, ParsesItsCommandLine) {
                                                   {"10", "--seed"},
                                                   {"10", "--seed", "1x"},
                                                   {"10", "--charset", "latin1"},
+                                                  {"10", "--line-end", "crcr"},
+                                                  {"10", "--line-end"},
                                                   {"10", "--other-db", ""},
                                                   {"10", "--verbose"}}) {
     EXPECT_FALSE(parse(bad)) << (bad.empty() ? "" : bad[0]);
@@ -103,10 +107,18 @@ TEST(Gedgen, HeaderTrailerAndCount) {
     EXPECT_EQ(Count(bytes, "\n1 CHAR UTF-8\n"), 1u);
     EXPECT_EQ(Count(bytes, "\r"), 0u);
   }
-  GedgenOptions crlf = Options(20, 1);
-  crlf.crlf = true;
-  const std::string bytes = Generate(crlf);
-  EXPECT_EQ(Count(bytes, "\r\n"), Count(bytes, "\n"));
+  // Every other line end replaces each LF of the plain form.
+  const std::size_t lineCount = Count(Generate(Options(20, 1)), "\n");
+  for (const GedgenLineEnd lineEnd :
+       {GedgenLineEnd::kCrLf, GedgenLineEnd::kCr, GedgenLineEnd::kLfCr}) {
+    GedgenOptions options = Options(20, 1);
+    options.lineEnd = lineEnd;
+    const std::string bytes = Generate(options);
+    const std::string_view end = LineEndText(lineEnd);
+    EXPECT_EQ(Count(bytes, end), lineCount) << end.size();
+    EXPECT_EQ(Count(bytes, "\r"), lineCount) << end.size();
+    EXPECT_EQ(Count(bytes, "\n"), end.size() == 2 ? lineCount : 0u);
+  }
 }
 
 // Every pointer leads to a record of the right kind and back again, and dates follow the
@@ -269,7 +281,7 @@ testing_support::ProgramResult RunGedgen(const std::string& directory,
 TEST(Gedgen, ProgramWritesWhatTheLibraryWrites) {
   TempDir dir;
   GedgenOptions options = Options(40, 6);
-  options.crlf = true;
+  options.lineEnd = GedgenLineEnd::kCrLf;
   const auto toStdout = RunGedgen(dir.Path(), {"40", "--seed", "6", "--crlf"});
   EXPECT_EQ(toStdout.exitStatus, 0);
   EXPECT_EQ(toStdout.standardOutput, Generate(options));

@@ -301,7 +301,21 @@ bool ParseCount(std::string_view text, std::uint64_t* value) {
 
 std::string_view GedgenUsage() {
   return "usage: gedgen N [--seed S] [--charset utf8|ansel|utf16le|utf16be] [--other-db NAME] "
-         "[--crlf] [-o FILE]";
+         "[--line-end lf|crlf|cr|lfcr] [--crlf] [-o FILE]";
+}
+
+std::string_view LineEndText(GedgenLineEnd lineEnd) {
+  switch (lineEnd) {
+    case GedgenLineEnd::kLf:
+      return "\n";
+    case GedgenLineEnd::kCrLf:
+      return "\r\n";
+    case GedgenLineEnd::kCr:
+      return "\r";
+    case GedgenLineEnd::kLfCr:
+      return "\n\r";
+  }
+  return "\n";
 }
 
 std::optional<GedgenOptions> ParseGedgenArguments(std::span<const std::string_view> arguments) {
@@ -311,7 +325,20 @@ std::optional<GedgenOptions> ParseGedgenArguments(std::span<const std::string_vi
     const std::string_view argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
     if (argument == "--crlf") {
-      options.crlf = true;
+      options.lineEnd = GedgenLineEnd::kCrLf;
+    } else if (argument == "--line-end" && hasValue) {
+      const std::string_view name = arguments[++i];
+      if (name == "lf") {
+        options.lineEnd = GedgenLineEnd::kLf;
+      } else if (name == "crlf") {
+        options.lineEnd = GedgenLineEnd::kCrLf;
+      } else if (name == "cr") {
+        options.lineEnd = GedgenLineEnd::kCr;
+      } else if (name == "lfcr") {
+        options.lineEnd = GedgenLineEnd::kLfCr;
+      } else {
+        return std::nullopt;
+      }
     } else if (argument == "--seed" && hasValue) {
       if (!ParseCount(arguments[++i], &options.seed)) return std::nullopt;
     } else if (argument == "--charset" && hasValue) {
@@ -344,7 +371,7 @@ std::optional<GedgenOptions> ParseGedgenArguments(std::span<const std::string_vi
 
 void WriteSyntheticGedcom(const GedgenOptions& options, OutputSink& out) {
   const Population population(options.individuals, options.seed);
-  LineEncoder encoder(out, options.charset, options.crlf);
+  LineEncoder encoder(out, options.charset, options.lineEnd);
   RecordWriter writer(options, population, encoder);
   encoder.WriteMark();
   writer.WriteHeader();

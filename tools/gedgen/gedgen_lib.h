@@ -16,18 +16,25 @@
 
 enum class GedgenCharset { kUtf8, kAnsel, kUtf16Le, kUtf16Be };
 
+// The line end written behind every line: each one a GEDCOM file may have.
+enum class GedgenLineEnd { kLf, kCrLf, kCr, kLfCr };
+
+// The bytes of a line end (as characters; UTF-16 files write each as one unit).
+[[nodiscard]] std::string_view LineEndText(GedgenLineEnd lineEnd);
+
 struct GedgenOptions {
   std::uint64_t individuals = 0;
   std::uint64_t seed = 1;
   GedgenCharset charset = GedgenCharset::kUtf8;
   // When not empty, some pointers lead into this second database ("@NAME:F12@").
   std::string otherDatabase;
-  bool crlf = false;       // CR LF line ends instead of LF
+  GedgenLineEnd lineEnd = GedgenLineEnd::kLf;
   std::string outputFile;  // empty: standard output
 };
 
 // Reads the command line `gedgen N [--seed S] [--charset utf8|ansel|utf16le|utf16be]
-// [--other-db NAME] [--crlf] [-o FILE]` (without the program name). nullopt when it is not valid.
+// [--other-db NAME] [--line-end lf|crlf|cr|lfcr] [--crlf] [-o FILE]` (without the program name;
+// --crlf is --line-end crlf). nullopt when it is not valid.
 [[nodiscard]] std::optional<GedgenOptions> ParseGedgenArguments(
     std::span<const std::string_view> arguments);
 

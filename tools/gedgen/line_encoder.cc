@@ -32,8 +32,8 @@ std::uint32_t NextCodePoint(std::string_view text, std::size_t* at) {
 
 }  // namespace
 
-LineEncoder::LineEncoder(OutputSink& out, GedgenCharset charset, bool crlf)
-    : out_(out), charset_(charset), lineEnd_(crlf ? "\r\n" : "\n") {
+LineEncoder::LineEncoder(OutputSink& out, GedgenCharset charset, GedgenLineEnd lineEnd)
+    : out_(out), charset_(charset), lineEnd_(LineEndText(lineEnd)) {
   if (charset_ != GedgenCharset::kAnsel) return;
   // The combination table read backwards gives the mark and base of each precomposed letter;
   // the single-character table gives the rest.

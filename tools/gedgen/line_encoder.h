@@ -12,7 +12,7 @@
 
 class LineEncoder {
  public:
-  LineEncoder(OutputSink& out, GedgenCharset charset, bool crlf);
+  LineEncoder(OutputSink& out, GedgenCharset charset, GedgenLineEnd lineEnd);
   LineEncoder(const LineEncoder&) = delete;
   LineEncoder& operator=(const LineEncoder&) = delete;
 
