@@ -212,6 +212,7 @@ std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count)
 
 void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength,
                              bool moreFollows) {
+  block.endsFile = !moreFollows;
   if (encoding_ == StreamEncoding::Bytes) {
     const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + kReadAheadSize;
     if (inWindow) {
@@ -355,11 +356,12 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
       Select(0);
       continue;
     }
-    if (end + 1 < block.count) {
+    if (end + 1 < block.count || block.endsFile) {
       Advance(block, piece + LineEndLength(block.bytes + end, block.count - end));
     } else {
-      // The line end is the block's last byte; its partner, if there is one, is the first byte
-      // of the next block, which is located now so that the position is that of the next line.
+      // The line end is the block's last byte and the file goes on: the partner, if there is
+      // one, is the first byte of the next block, which is located now so that the position is
+      // that of the next line.
       const char first = block.bytes[end];
       Advance(block, piece + 1);
       Select(0);

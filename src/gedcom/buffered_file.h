@@ -118,6 +118,7 @@ class BufferedFile {
     SysPos start = 0;            // raw file position of the block's first byte
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
     std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
+    bool endsFile = false;       // the file ended within the raw bytes of this block
     // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window, the
     // window itself (such blocks are emptied when the window is refilled).
     const char* bytes = nullptr;

@@ -11,6 +11,7 @@
 #include "unicode_forms.h"
 
 using testing_support::FailingReads;
+using testing_support::LineReading;
 using testing_support::ReadAllLines;
 using testing_support::ReadWithPositions;
 using testing_support::TempDir;
@@ -74,7 +75,10 @@ TEST(BufferedFile, LineEndsAndTheEndOfTheFile) {
       {"CR", "0 HEAD\r0 TRLR\r", {"0 HEAD", "0 TRLR"}},
       {"LF CR", "0 HEAD\n\r0 TRLR\n\r", {"0 HEAD", "0 TRLR"}},
       {"mixed in one file", "a\rb\nc\n\rd\r\ne", {"a", "b", "c", "d", "e"}},
-      {"empty lines in every form", "\n\n\r\r\r\n\r\n\n\r\n\r", {"", "", "", "", "", "", "", ""}},
+      {"empty lines in every form",
+       "a\n\nb\r\rc\r\n\r\nd\n\r\n\re",
+       {"a", "", "b", "", "c", "", "d", "", "e"}},
+      {"a file of line ends", "\n\n\r\r\r\n\n\r", {"", "", "", "", ""}},
       {"pairs are taken from the left", "a\r\n\rb\n\r\nc", {"a", "", "b", "", "c"}},
       {"last line without line end", "0 HEAD\n0 TRLR", {"0 HEAD", "0 TRLR"}},
       {"last line ends in CR", "0 HEAD\r", {"0 HEAD"}},
