@@ -46,8 +46,16 @@ bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const st
   }
   OutputSink page(h);
   WriteStaticPage(page, db, databaseName, language, Today(), &progress);
-  if (const int error = CloseOutputFile(page, h, true); error != 0) {
-    *failure = FailureText("Could not write " + tempName, error);
+  // A read error looks like the end of the file to the walk, so the page would silently lack
+  // the rest of the people: such a page never replaces the old one.
+  const int readError = db.file->FirstReadError();
+  const int writeError = CloseOutputFile(page, h, readError == 0);
+  if (readError != 0) {
+    *failure = FailureText("Could not read " + databaseName + ".GED", readError);
+    return false;
+  }
+  if (writeError != 0) {
+    *failure = FailureText("Could not write " + tempName, writeError);
     return false;
   }
   return ReplaceFileKeepingBackup(tempName, pageName, pageName + ".BAK", temps, failure);
