@@ -6,6 +6,8 @@ import unittest
 from urllib.parse import parse_qs, urlparse
 
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions
+from selenium.webdriver.support.ui import WebDriverWait
 
 import site_server
 from browser import Browser
@@ -44,8 +46,11 @@ class TolvarInBrowser(unittest.TestCase):
         self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=%s&P=%s" % (database, person)))
 
     def press(self, button_text):
-        self.driver.find_element(
-            By.CSS_SELECTOR, 'input[type="submit"][value="%s"]' % button_text).click()
+        """Presses the view button and waits until the page it asks for has replaced this one."""
+        button = self.driver.find_element(
+            By.CSS_SELECTOR, 'input[type="submit"][value="%s"]' % button_text)
+        button.click()
+        WebDriverWait(self.driver, 30).until(expected_conditions.staleness_of(button))
 
     def follow(self, database, person):
         """Clicks the first link of the page to the person; the link's text."""
