@@ -45,7 +45,11 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
   std::string id;
   RecordList tree;
   ReadFirstLine(db, &level, &line);
-  const Page page{out, kGeneratorPage, language, 0, &db, DeliversUtf8(db)};
+  const Page page{.out = out,
+                  .style = kGeneratorPage,
+                  .language = language,
+                  .mainDatabase = &db,
+                  .utf8 = DeliversUtf8(db)};
   while (NextIndividual(db, &id, &tree, &level, &line)) {
     ++count;
     {

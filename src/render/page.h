@@ -9,6 +9,7 @@
 #include "gedcom/database.h"
 #include "localisation/language.h"
 #include "render/page_style.h"
+#include "render/privacy_rule.h"
 
 // Widths of the pedigree chart: the request's width 0 means the default, and larger widths are
 // held at the maximum.
@@ -29,6 +30,9 @@ struct Page {
   // The page declares UTF-8: budgets count characters (a letter with its combining marks is
   // one), and cuts never split one. Otherwise a byte is a character.
   bool utf8 = false;
+  // The site's privacy rule (privacy_rule.h); null: no rule, only "RESN PRIVACY" lines make a
+  // person private.
+  const PrivacyRule* privacy = nullptr;
 };
 
 // The chart width a page uses: the style's fixed width, else the request's (0: the default,

@@ -1,0 +1,112 @@
+// The privacy rule: which people a page shows as private.
+#include "render/privacy_rule.h"
+
+#include <string_view>
+
+#include "gedcom/gedcom_lines.h"
+#include "render/page.h"
+
+namespace {
+
+// Lines that say the person has died, whether they carry a date or not.
+constexpr std::string_view kDeathTags[] = {"DEAT", "BURI", "CREM"};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsLetterOrDigit(char c) {
+  return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The earliest year of a date value (0 for none): a run of three or four digits that starts a
+// word and is not followed by a letter or digit ("1850", "1850/51", but not the day "12" nor
+// "12MAR1850").
+int EarliestYear(std::string_view date) {
+  int earliest = 0;
+  std::size_t i = 0;
+  while (i < date.size()) {
+    const bool startsWord = i == 0 || !IsLetterOrDigit(date[i - 1]);
+    if (!startsWord || !IsDigit(date[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    int value = 0;
+    while (end < date.size() && IsDigit(date[end]) && end - i < 5) {
+      value = value * 10 + (date[end] - '0');
+      ++end;
+    }
+    const std::size_t digits = end - i;
+    const bool endsWord = end == date.size() || !IsLetterOrDigit(date[end]);
+    if (endsWord && digits >= 3 && digits <= 4 && (earliest == 0 || value < earliest)) {
+      earliest = value;
+    }
+    i = end;
+    while (i < date.size() && IsLetterOrDigit(date[i])) ++i;
+  }
+  return earliest;
+}
+
+// The earliest year of the DATE lines directly below one event line.
+int EventEarliestYear(const RecordNode* event) {
+  int earliest = 0;
+  for (const RecordNode* child = event->children.get(); child != nullptr;
+       child = child->next.get()) {
+    if (!StartsWithTag(child->text, "DATE")) continue;
+    const int year = EarliestYear(std::string_view(child->text).substr(4));
+    if (year != 0 && (earliest == 0 || year < earliest)) earliest = year;
+  }
+  return earliest;
+}
+
+}  // namespace
+
+LifeFacts ReadLifeFacts(const RecordNode* record) {
+  LifeFacts facts;
+  for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
+    const std::string_view text = line->text;
+    for (const std::string_view tag : kDeathTags) {
+      if (StartsWithTag(text, tag)) facts.hasDeathLine = true;
+    }
+    // A change stamp dates the editing of the record, not the person's life.
+    if (StartsWithTag(text, "CHAN")) continue;
+    const int year = EventEarliestYear(line);
+    if (year != 0 && (facts.earliestEventYear == 0 || year < facts.earliestEventYear)) {
+      facts.earliestEventYear = year;
+    }
+  }
+  return facts;
+}
+
+bool HasResnPrivacy(const RecordNode* record) {
+  for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
+    if (StartsWithTag(line->text, "RESN PRIVACY")) return true;
+  }
+  return false;
+}
+
+bool PresumedLiving(const PrivacyRule& rule, const LifeFacts& facts) {
+  if (facts.hasDeathLine) return false;
+  if (facts.earliestEventYear == 0) return true;
+  return rule.currentYear - facts.earliestEventYear <= rule.years;
+}
+
+bool ShowAsPrivate(const Page& page, bool hasResnPrivacy, const LifeFacts& facts) {
+  return JudgePrivacy(page, hasResnPrivacy, facts).isPrivate;
+}
+
+PersonPrivacy JudgePrivacy(const Page& page, bool hasResnPrivacy, const LifeFacts& facts) {
+  PersonPrivacy verdict;
+  const PrivacyRule* rule = page.privacy;
+  const bool living = rule != nullptr && rule->livingRule && PresumedLiving(*rule, facts);
+  verdict.isPrivate = hasResnPrivacy || living;
+  verdict.hidesName = verdict.isPrivate && rule != nullptr && rule->hideNames;
+  verdict.hidesLifespan = living;
+  return verdict;
+}
+
+PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record) {
+  const bool resn = HasResnPrivacy(record);
+  const PrivacyRule* rule = page.privacy;
+  if (rule == nullptr || !rule->livingRule) return JudgePrivacy(page, resn, LifeFacts{});
+  return JudgePrivacy(page, resn, ReadLifeFacts(record));
+}
