@@ -8,13 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "foundation/ascii_case.h"
 
 namespace {
 
@@ -60,31 +64,203 @@ std::string JoinPath(const std::string& directory, std::string_view component) {
   return directory + "/" + std::string(component);
 }
 
-// The entry of `directory` whose name equals `component` without regard to case, if any.
-bool FindCaseless(const std::string& directory, const std::string& component, std::string* found) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
-  bool matched = false;
-  while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, component.c_str()) == 0) {
-      *found = entry->d_name;
-      matched = true;
-      break;
-    }
+// The name with every "\" made "/".
+std::string WithSlashes(std::string_view name) {
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
   }
-  closedir(dir);
-  return matched;
+  return path;
 }
 
-int OpenResolved(std::string_view name, int flags, bool retryOnLimit) {
-  const std::string path = ResolveFileName(name);
+// ---- Folder listings of the case-insensitive fallback ------------------------------------
+// A name that does not exist exactly is looked up in its folder's listing. Listings are read once
+// and kept per folder (by device and inode, so a change of working directory or another spelling
+// of the folder's path finds the same listing); a listing is used only while the folder's
+// modification time is the one it was read at. The layer's own creates, renames and deletes
+// update the listing and its time, so that a process making many files in a folder reads it once.
+
+constexpr std::size_t kFolderListingCapacity = 16;
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+  std::size_t operator()(const FolderId& id) const {
+    return std::hash<std::uint64_t>()(static_cast<std::uint64_t>(id.inode) * 31 +
+                                      static_cast<std::uint64_t>(id.device));
+  }
+};
+
+struct FolderListing {
+  timespec modified{};
+  // False when the folder was changed within the clock tick in which it was read: a change by
+  // someone else in that same tick would leave the time as it is, so such a listing is read again
+  // on its next use.
+  bool settled = false;
+  // Folded name -> the entries of that name in the order the folder gave them; the first is
+  // the one a caseless lookup finds.
+  std::unordered_map<std::string, std::vector<std::string>> entries;
+};
+
+std::mutex listingMutex;
+std::unordered_map<FolderId, FolderListing, FolderIdHash> listings;
+FolderListingCounters listingCounters;
+
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  UpperCaseAscii(folded);
+  return folded;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The folder part of a path ("" for the working directory) and its last component.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+bool StatFolder(const std::string& directory, struct stat* status) {
+  return stat(directory.empty() ? "." : directory.c_str(), status) == 0;
+}
+
+// Reads the folder to its end into a new listing; false when it cannot be read.
+bool ReadListing(const std::string& directory, FolderListing* listing) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return false;
+  ++listingCounters.scans;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    listing->entries[FoldedName(name)].emplace_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+// The entry of `directory` whose name equals `component` without regard to case, if any.
+bool FindCaseless(const std::string& directory, const std::string& component, std::string* found) {
+  // File times come from the kernel's coarse clock; a change after this moment gets a time
+  // at or after it.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  struct stat status;
+  if (!StatFolder(directory, &status)) return false;
+  const FolderId id{status.st_dev, status.st_ino};
+  const std::lock_guard<std::mutex> guard(listingMutex);
+  auto cached = listings.find(id);
+  if (cached != listings.end() && cached->second.settled &&
+      SameTime(cached->second.modified, status.st_mtim)) {
+    ++listingCounters.hits;
+  } else {
+    FolderListing listing;
+    // The time taken before the read: a change while reading makes the next lookup read again.
+    listing.modified = status.st_mtim;
+    listing.settled = status.st_mtim.tv_sec < now.tv_sec ||
+                      (status.st_mtim.tv_sec == now.tv_sec && status.st_mtim.tv_nsec < now.tv_nsec);
+    if (!ReadListing(directory, &listing)) return false;
+    if (cached == listings.end() && listings.size() >= kFolderListingCapacity) listings.clear();
+    cached = listings.insert_or_assign(id, std::move(listing)).first;
+  }
+  const auto match = cached->second.entries.find(FoldedName(component));
+  if (match == cached->second.entries.end()) return false;
+  *found = match->second.front();
+  return true;
+}
+
+// A change this process makes to a folder, applied to the folder's cached listing. Made before
+// the change, so that a folder that someone else changed since it was read is not taken as
+// current afterwards; Added()/Removed() after the change succeeded.
+class FolderChange {
+ public:
+  explicit FolderChange(const std::string& path) {
+    auto [directory, name] = SplitPath(path);
+    directory_ = std::move(directory);
+    name_ = std::move(name);
+    struct stat status;
+    if (!StatFolder(directory_, &status)) return;
+    id_ = FolderId{status.st_dev, status.st_ino};
+    const std::lock_guard<std::mutex> guard(listingMutex);
+    const auto cached = listings.find(*id_);
+    if (cached == listings.end()) {
+      id_.reset();
+    } else if (!SameTime(cached->second.modified, status.st_mtim)) {
+      listings.erase(cached);
+      id_.reset();
+    }
+  }
+
+  void Added() { Apply(true); }
+  void Removed() { Apply(false); }
+
+ private:
+  void Apply(bool added) {
+    if (!id_) return;
+    struct stat status;
+    const bool folderFound = StatFolder(directory_, &status);
+    const std::lock_guard<std::mutex> guard(listingMutex);
+    const auto cached = listings.find(*id_);
+    if (cached == listings.end()) return;
+    if (!folderFound || FolderId{status.st_dev, status.st_ino} != *id_) {
+      listings.erase(cached);
+      return;
+    }
+    cached->second.modified = status.st_mtim;
+    auto& entries = cached->second.entries;
+    const std::string folded = FoldedName(name_);
+    auto& names = entries[folded];
+    const auto at = std::find(names.begin(), names.end(), name_);
+    if (added && at == names.end()) names.push_back(name_);
+    if (!added && at != names.end()) names.erase(at);
+    if (names.empty()) entries.erase(folded);
+  }
+
+  std::string directory_;
+  std::string name_;
+  std::optional<FolderId> id_;  // the folder, while its cached listing is current
+};
+
+// Opens `path` as it is given; a file this creates is noted in its folder's listing.
+int OpenPath(const std::string& path, int flags, bool retryOnLimit) {
+  std::optional<FolderChange> change;
+  if ((flags & O_CREAT) != 0) change.emplace(path);
   for (int attempt = 0;; ++attempt) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      if (change) change->Added();
+      return fd;
+    }
     if (errno == EINTR) continue;
     if (errno == EMFILE && retryOnLimit && attempt < kOpenRetries && RaiseHandleLimit()) continue;
     return NoHandle;
   }
+}
+
+int OpenResolved(std::string_view name, int flags, bool retryOnLimit) {
+  return OpenPath(ResolveFileName(name), flags, retryOnLimit);
+}
+
+bool DeletePath(const std::string& path) {
+  FolderChange change(path);
+  if (unlink(path.c_str()) != 0) return false;
+  change.Removed();
+  return true;
+}
+
+bool RenamePath(const std::string& oldPath, const std::string& newPath) {
+  FolderChange from(oldPath);
+  FolderChange to(newPath);
+  if (rename(oldPath.c_str(), newPath.c_str()) != 0) return false;
+  from.Removed();
+  to.Added();
+  return true;
 }
 
 int WriteAll(FileHandle h, const char* bytes, std::size_t count) {
@@ -114,13 +290,12 @@ bool CopyBytes(FileHandle source, FileHandle target) {
 
 // ---- Wildcards ---------------------------------------------------------------------------
 
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // "*" matches any run of characters, "?" any one character; letters match without regard to case.
 bool WildcardMatches(std::string_view pattern, std::string_view name) {
   std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+    if (p < pattern.size() &&
+        (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -192,14 +367,12 @@ bool NextMatchingEntry(DirEntry* entry) {
 }  // namespace
 
 std::string ResolveFileName(std::string_view name) {
-  std::string path(name);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
+  const std::string path = WithSlashes(name);
   if (path.empty() || PathExists(path)) return path;
 
   std::string resolved = path.front() == '/' ? "/" : "";
   bool lookInDirectory = true;  // false once a component was not found: nothing below exists
+  bool changed = false;         // a component so far was found under another letter case
   std::size_t start = 0;
   while (start <= path.size()) {
     std::size_t end = path.find('/', start);
@@ -208,9 +381,13 @@ std::string ResolveFileName(std::string_view name) {
     start = end + 1;
     if (component.empty()) continue;
     std::string candidate = JoinPath(resolved, component);
-    if (lookInDirectory && !PathExists(candidate) && component != "." && component != "..") {
+    // The whole path as given is known to be missing; its last component need not be tried again.
+    const bool knownMissing = !changed && path.find_first_not_of('/', end) == std::string::npos;
+    if (lookInDirectory && component != "." && component != ".." &&
+        (knownMissing || !PathExists(candidate))) {
       std::string found;
       if (FindCaseless(resolved, component, &found)) {
+        changed = changed || found != component;
         candidate = JoinPath(resolved, found);
       } else {
         lookInDirectory = false;
@@ -220,6 +397,11 @@ std::string ResolveFileName(std::string_view name) {
   }
   if (path.back() == '/' && !resolved.empty() && resolved.back() != '/') resolved += '/';
   return resolved;
+}
+
+FolderListingCounters GetFolderListingCounters() {
+  const std::lock_guard<std::mutex> guard(listingMutex);
+  return listingCounters;
 }
 
 FileHandle OpenFile(std::string_view name, bool forWrite) {
@@ -291,7 +473,7 @@ bool FileExists(std::string_view name) {
   return PathExists(ResolveFileName(name));
 }
 
-bool DeleteFile(std::string_view name) { return unlink(ResolveFileName(name).c_str()) == 0; }
+bool DeleteFile(std::string_view name) { return DeletePath(ResolveFileName(name)); }
 
 void CreateEmptyFile(std::string_view name) {
   if (FileExists(name)) DeleteFile(name);
@@ -300,7 +482,28 @@ void CreateEmptyFile(std::string_view name) {
 }
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
-  return rename(ResolveFileName(oldName).c_str(), ResolveFileName(newName).c_str()) == 0;
+  return RenamePath(ResolveFileName(oldName), ResolveFileName(newName));
+}
+
+FileHandle OpenFileExact(std::string_view name, bool forWrite) {
+  return OpenPath(WithSlashes(name), forWrite ? O_RDWR : O_RDONLY, true);
+}
+
+FileHandle CreateNewFileExact(std::string_view name, bool* existed) {
+  const int fd = OpenPath(WithSlashes(name), O_RDWR | O_CREAT | O_EXCL, false);
+  *existed = fd == NoHandle && errno == EEXIST;
+  return fd;
+}
+
+bool FileExistsExact(std::string_view name) {
+  if (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.remove_suffix(1);
+  return !name.empty() && PathExists(WithSlashes(name));
+}
+
+bool DeleteFileExact(std::string_view name) { return DeletePath(WithSlashes(name)); }
+
+bool RenameFileExact(std::string_view oldName, std::string_view newName) {
+  return RenamePath(WithSlashes(oldName), WithSlashes(newName));
 }
 
 std::optional<std::uint32_t> FilePermissions(std::string_view name) {

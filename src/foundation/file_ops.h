@@ -26,10 +26,18 @@ struct LargeFileApiInfo {
 };
 inline constexpr LargeFileApiInfo LargeFileApi{};
 
+// How the case-insensitive fallback used its cache of folder listings since the process
+// started: a folder is read again only when it changed by another hand than this layer's.
+struct FolderListingCounters {
+  std::uint64_t scans = 0;  // folders read to their end
+  std::uint64_t hits = 0;   // lookups answered from a listing read earlier
+};
+[[nodiscard]] FolderListingCounters GetFolderListingCounters();
+
 // The name as the file system knows it: "\" becomes "/", and every component that does not
 // exist exactly is replaced by the first entry of its directory that matches it without regard
 // to letter case. Components that match nothing are kept as given (so the result can name a file
-// to be created).
+// to be created). A folder's listing is read at most once while the folder does not change.
 [[nodiscard]] std::string ResolveFileName(std::string_view name);
 
 // ---- Open and create -------------------------------------------------------------------------
@@ -112,6 +120,17 @@ void CreateEmptyFile(std::string_view name);
 // Renames, replacing an existing target atomically. True on success; after a failure errno
 // tells why (EXDEV: the two names lie on different file systems).
 [[nodiscard]] bool RenameFile(std::string_view oldName, std::string_view newName);
+
+// ---- Exact names -------------------------------------------------------------------------
+// For names the programs make themselves (temporary files, index files and their temporary
+// names): used exactly as given, without the case-insensitive fallback ("\" still separates).
+// Results as for the operations above.
+
+[[nodiscard]] FileHandle OpenFileExact(std::string_view name, bool forWrite);
+[[nodiscard]] FileHandle CreateNewFileExact(std::string_view name, bool* existed);
+[[nodiscard]] bool FileExistsExact(std::string_view name);
+bool DeleteFileExact(std::string_view name);
+[[nodiscard]] bool RenameFileExact(std::string_view oldName, std::string_view newName);
 
 // The permission bits (mode & 07777) of the named file; nullopt when it cannot be found (errno
 // tells why).

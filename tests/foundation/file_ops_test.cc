@@ -1,6 +1,10 @@
 #include "foundation/file_ops.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +217,116 @@ TEST(FileOps, PositionsAndSizes) {
   EXPECT_EQ(GetFileSize(h), 4u);
   CloseFile(h);
   EXPECT_EQ(OpenFile(dir.File("missing"), false), NoHandle);
+}
+
+namespace {
+
+// Gives the folder a modification time of its own, well in the past, as a change by another
+// process would (without waiting for the clock to move on).
+void StampFolder(const std::string& path, std::int64_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::uint64_t FolderScans() { return GetFolderListingCounters().scans; }
+
+}  // namespace
+
+TEST(FolderListings, MissesReadTheFolderOncePerOutsideChange) {
+  TempDir dir;
+  for (int i = 0; i < 50; ++i) WriteFile(dir.File("other" + std::to_string(i)), "");
+  StampFolder(dir.Path(), 1'000'000'000);
+  const std::uint64_t before = FolderScans();
+
+  // Misses through every operation, and the layer's own creates, renames and deletes.
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = dir.File("Temp" + std::to_string(i));
+    EXPECT_FALSE(FileExists(name));
+    EXPECT_EQ(OpenFile(name, false), NoHandle);
+    bool existed = true;
+    const FileHandle h = CreateNewFile(name, &existed);
+    ASSERT_NE(h, NoHandle);
+    EXPECT_FALSE(existed);
+    CloseFile(h);
+    if (i % 2 == 0) {
+      EXPECT_TRUE(DeleteFile(name));
+    }
+  }
+  EXPECT_EQ(FolderScans() - before, 1u);
+
+  // The listing follows the layer's own changes: found without regard to case, gone when gone.
+  EXPECT_TRUE(FileExists(dir.File("temp1")));
+  EXPECT_FALSE(FileExists(dir.File("TEMP2")));
+  EXPECT_TRUE(RenameFile(dir.File("TEMP3"), dir.File("Moved")));
+  EXPECT_FALSE(FileExists(dir.File("temp3")));
+  EXPECT_EQ(ResolveFileName(dir.File("MOVED")), dir.File("Moved"));
+  EXPECT_TRUE(DeleteFile(dir.File("moved")));
+  EXPECT_FALSE(FileExists(dir.File("MOVED")));
+  const FileHandle appended = OpenForAppend(dir.File("Appended"));
+  ASSERT_NE(appended, NoHandle);
+  CloseFile(appended);
+  EXPECT_EQ(ResolveFileName(dir.File("APPENDED")), dir.File("Appended"));
+  EXPECT_EQ(FolderScans() - before, 1u);
+
+  // A change by another hand is seen, at the cost of one more read.
+  WriteFile(dir.File("Outside.ged"), "");
+  StampFolder(dir.Path(), 1'000'000'001);
+  EXPECT_EQ(ResolveFileName(dir.File("outside.GED")), dir.File("Outside.ged"));
+  EXPECT_FALSE(FileExists(dir.File("still-missing")));
+  EXPECT_EQ(FolderScans() - before, 2u);
+  // So is a file removed by another hand.
+  ASSERT_EQ(unlink(dir.File("Outside.ged").c_str()), 0);
+  StampFolder(dir.Path(), 1'000'000'002);
+  EXPECT_FALSE(FileExists(dir.File("OUTSIDE.ged")));
+  EXPECT_EQ(FolderScans() - before, 3u);
+}
+
+TEST(FolderListings, AListingReadInTheTickOfAChangeIsReadAgain) {
+  TempDir dir;
+  // A folder time that is not behind the clock: another change in the same tick would not move
+  // it, so the listing read now is not trusted on its next use.
+  StampFolder(dir.Path(), static_cast<std::int64_t>(time(nullptr)) + 100'000);
+  const std::uint64_t before = FolderScans();
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+  EXPECT_EQ(FolderScans() - before, 2u);
+  // Once the folder's time lies behind the clock, one more read is trusted.
+  StampFolder(dir.Path(), 1'000'000'000);
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+  EXPECT_EQ(FolderScans() - before, 3u);
+}
+
+TEST(FileOps, ExactNamesIgnoreOtherLetterCases) {
+  TempDir dir;
+  const std::string made = dir.File("Made.TMP");
+  bool existed = true;
+  FileHandle h = CreateNewFileExact(made, &existed);
+  ASSERT_NE(h, NoHandle);
+  EXPECT_FALSE(existed);
+  CloseFile(h);
+  EXPECT_EQ(CreateNewFileExact(made, &existed), NoHandle);
+  EXPECT_TRUE(existed);
+  // Another letter case is another name: it can be created beside the first.
+  h = CreateNewFileExact(dir.File("made.tmp"), &existed);
+  ASSERT_NE(h, NoHandle);
+  CloseFile(h);
+  EXPECT_TRUE(DeleteFileExact(dir.File("made.tmp")));
+
+  EXPECT_TRUE(FileExistsExact(made));
+  EXPECT_TRUE(FileExistsExact(dir.Path() + "\\Made.TMP"));
+  EXPECT_FALSE(FileExistsExact(dir.File("MADE.TMP")));
+  EXPECT_TRUE(FileExists(dir.File("MADE.TMP")));  // the fallback still finds it
+  EXPECT_EQ(OpenFileExact(dir.File("made.tmp"), false), NoHandle);
+  EXPECT_FALSE(RenameFileExact(dir.File("made.TMP"), dir.File("Final")));
+  EXPECT_FALSE(DeleteFileExact(dir.File("MADE.TMP")));
+
+  h = OpenFileExact(made, false);
+  EXPECT_NE(h, NoHandle);
+  CloseFile(h);
+  EXPECT_TRUE(RenameFileExact(made, dir.File("Final")));
+  EXPECT_FALSE(FileExists(made));
+  EXPECT_TRUE(FileExists(dir.File("final")));
+  EXPECT_TRUE(DeleteFileExact(dir.File("Final")));
+  EXPECT_FALSE(FileExists(dir.File("final")));
 }
