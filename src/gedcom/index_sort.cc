@@ -168,14 +168,14 @@ IndexFileSorter::IndexFileSorter(std::string prefix, const IndexSortLimits& limi
 IndexFileSorter::~IndexFileSorter() {
   output_.Reset();
   CloseRunFile();
-  for (const std::string& name : temps_) DeleteFile(name);
+  for (const std::string& name : temps_) DeleteFileExact(name);
 }
 
 FileHandle IndexFileSorter::CreateTemp(std::string* name) {
   for (;;) {
     *name = prefix_ + "." + CardToText(nextTemp_++);
     bool existed = false;
-    const FileHandle h = CreateNewFile(*name, &existed);
+    const FileHandle h = CreateNewFileExact(*name, &existed);
     if (h != NoHandle) {
       temps_.push_back(*name);
       return h;
@@ -186,7 +186,7 @@ FileHandle IndexFileSorter::CreateTemp(std::string* name) {
 }
 
 void IndexFileSorter::RemoveTemp(const std::string& name) {
-  DeleteFile(name);
+  DeleteFileExact(name);
   std::erase(temps_, name);
 }
 

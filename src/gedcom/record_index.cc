@@ -142,7 +142,7 @@ bool BuildIndex(RecordIndex& index) {
       // On the disk before its name: other processes trust a current index to hold every key,
       // so a crash must not leave one cut short under the name.
       const bool durable = opened && FlushFile(file->Handle()) == 0;
-      if (!opened || !RenameFile(built, index.name)) DeleteFile(built);
+      if (!opened || !RenameFile(built, index.name)) DeleteFileExact(built);
       if (opened) {
         index.file = std::move(file);
         index.entryCount = count;
