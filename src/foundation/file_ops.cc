@@ -25,6 +25,8 @@ namespace {
 constexpr int kOpenRetries = 8;
 constexpr std::size_t kCopyBlockSize = 1 << 20;
 constexpr std::size_t kReadAheadSize = 64 * 1024;
+// Bytes a TextLineReader reads from its handle at once.
+constexpr std::size_t kLineReadSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
 
 // ---- Read-ahead of ReadTextLine ----------------------------------------------------------
@@ -399,6 +401,12 @@ std::string ResolveFileName(std::string_view name) {
   return resolved;
 }
 
+bool IsNameInsideFolder(std::string_view name) {
+  return !name.empty() &&
+         name.find_first_of(std::string_view("/\\:*?\0", 6)) == std::string_view::npos &&
+         name.find("..") == std::string_view::npos;
+}
+
 FolderListingCounters GetFolderListingCounters() {
   const std::lock_guard<std::mutex> guard(listingMutex);
   return listingCounters;
@@ -588,6 +596,55 @@ int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* go
     }
     if (errno != EINTR) return errno;
   }
+}
+
+int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got) {
+  *got = 0;
+  char* into = static_cast<char*>(buffer);
+  while (*got < count) {
+    const ssize_t read_count =
+        pread(h, into + *got, count - *got, static_cast<off_t>(position + *got));
+    if (read_count < 0 && errno == EINTR) continue;
+    if (read_count < 0) return errno;
+    if (read_count == 0) break;
+    *got += static_cast<std::size_t>(read_count);
+  }
+  return 0;
+}
+
+void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
+  line.clear();
+  bool anything = false;  // a byte of this line (even a dropped one) was read
+  for (;;) {
+    if (begin_ == end_) {
+      if (atEnd_) break;
+      buffer_.resize(kLineReadSize);
+      std::size_t got = 0;
+      error_ = ReadFileBytes(handle_, buffer_.data(), buffer_.size(), &got);
+      begin_ = 0;
+      end_ = got;
+      if (error_ != 0 || got == 0) {
+        atEnd_ = true;
+        end_ = 0;
+        break;
+      }
+    }
+    const char* start = buffer_.data() + begin_;
+    const std::size_t available = end_ - begin_;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t pieceLength =
+        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
+    anything = true;
+    for (std::size_t i = 0; i < pieceLength; ++i) {
+      if (start[i] != '\r' && line.size() < capacity) line.push_back(start[i]);
+    }
+    begin_ += pieceLength;
+    if (lineFeed != nullptr) {
+      ++begin_;
+      return;
+    }
+  }
+  if (!anything) line.assign(1, kEndOfFileMark);
 }
 
 void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity) {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/wide_number.h"
 
@@ -39,6 +40,11 @@ struct FolderListingCounters {
 // to letter case. Components that match nothing are kept as given (so the result can name a file
 // to be created). A folder's listing is read at most once while the folder does not change.
 [[nodiscard]] std::string ResolveFileName(std::string_view name);
+
+// True when `name`, taken from outside (a request, a command line), can only name an entry directly
+// inside the folder it is joined to: not empty, and without "/", "\\", ":", the wildcards "*" and
+// "?", a 0 character or "..".
+[[nodiscard]] bool IsNameInsideFolder(std::string_view name);
 
 // ---- Open and create -------------------------------------------------------------------------
 
@@ -174,6 +180,11 @@ int SetFileSize(FileHandle h, FilePos size);
 // The result is 0 or errno. Interrupted reads are retried.
 int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* got);
 
+// Reads up to `count` bytes at `position` without using or moving the handle's position,
+// retrying interrupted and short reads: *got receives the number read, fewer than `count` only at
+// the end of the file or after a failure. The result is 0 or the errno of the failure.
+int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got);
+
 // The end-of-file mark that line readers deliver in-band.
 inline constexpr char kEndOfFileMark = '\x1A';
 
@@ -184,6 +195,30 @@ inline constexpr char kEndOfFileMark = '\x1A';
 // first. Reads ahead in blocks; the other operations of this layer see the position just behind
 // the line.
 void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity);
+
+// Reads the text lines of an open handle, with the rules of ReadTextLine, in large blocks. Owned
+// by its caller, one per handle; it reads the handle from its current position on and leaves the
+// handle's position anywhere, so the handle is not read otherwise while the reader is in use.
+class TextLineReader {
+ public:
+  explicit TextLineReader(FileHandle h) : handle_(h) {}
+  TextLineReader(const TextLineReader&) = delete;
+  TextLineReader& operator=(const TextLineReader&) = delete;
+
+  // The next line into `line`, at most `capacity` characters; the single character
+  // kEndOfFileMark at the end of the file or after a read error, and on every call after that.
+  void ReadLine(std::string& line, std::size_t capacity);
+  // True once a read of the handle failed (the end mark was delivered for it).
+  [[nodiscard]] bool Failed() const { return error_ != 0; }
+
+ private:
+  FileHandle handle_;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
+  std::size_t end_ = 0;
+  bool atEnd_ = false;  // nothing more comes from the handle
+  int error_ = 0;
+};
 
 // ---- Writing (each returns 0 or errno; a short write is retried until done or failed) -------
 

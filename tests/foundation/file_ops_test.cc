@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -17,20 +18,25 @@ using testing_support::WriteFile;
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& path, std::size_t capacity,
-                                      int extraEndReads) {
+                                      int extraEndReads, bool throughReader) {
   std::vector<std::string> lines;
   const FileHandle h = OpenFile(path, false);
   EXPECT_NE(h, NoHandle);
+  TextLineReader reader(h);
   std::string line;
-  for (;;) {
-    ReadTextLine(h, line, capacity);
+  const auto read = [&] {
+    if (throughReader) {
+      reader.ReadLine(line, capacity);
+    } else {
+      ReadTextLine(h, line, capacity);
+    }
     lines.push_back(line);
-    if (line == std::string(1, kEndOfFileMark)) break;
-  }
-  for (int i = 0; i < extraEndReads; ++i) {
-    ReadTextLine(h, line, capacity);
-    lines.push_back(line);
-  }
+  };
+  do {
+    read();
+  } while (line != std::string(1, kEndOfFileMark));
+  for (int i = 0; i < extraEndReads; ++i) read();
+  EXPECT_FALSE(reader.Failed());
   CloseFile(h);
   return lines;
 }
@@ -62,7 +68,8 @@ TEST(ReadTextLine, LineRules) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir.File("f.txt"), c.bytes);
-    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2), c.expected);
+    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2, false), c.expected);
+    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2, true), c.expected);
   }
 }
 
@@ -84,6 +91,41 @@ TEST(ReadTextLine, LongFileAndPositionAfterLine) {
   ReadTextLine(h, line, 512);
   EXPECT_EQ(line, "50000");
   CloseFile(h);
+}
+
+TEST(TextLineReader, AReadErrorEndsTheLinesAndIsRemembered) {
+  TempDir dir;
+  const FileHandle h = OpenFile(dir.Path(), false);  // a directory opens, but cannot be read
+  ASSERT_NE(h, NoHandle);
+  TextLineReader reader(h);
+  std::string line;
+  reader.ReadLine(line, 512);
+  EXPECT_EQ(line, kEnd);
+  EXPECT_TRUE(reader.Failed());
+  CloseFile(h);
+}
+
+TEST(ReadAt, ReadsAtAPositionWithoutMovingTheHandle) {
+  TempDir dir;
+  WriteFile(dir.File("f.bin"), "0123456789");
+  const FileHandle h = OpenFile(dir.File("f.bin"), false);
+  ASSERT_NE(h, NoHandle);
+  ASSERT_TRUE(SetFilePos(h, 2));
+  char bytes[16] = {};
+  std::size_t got = 99;
+  EXPECT_EQ(ReadAt(h, 5, bytes, sizeof bytes, &got), 0);
+  EXPECT_EQ(std::string(bytes, got), "56789");  // short only at the end
+  EXPECT_EQ(ReadAt(h, 0, bytes, 3, &got), 0);
+  EXPECT_EQ(std::string(bytes, got), "012");
+  EXPECT_EQ(ReadAt(h, 10, bytes, 3, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(GetFilePos(h), 2u);
+  CloseFile(h);
+
+  const FileHandle directory = OpenFile(dir.Path(), false);
+  EXPECT_EQ(ReadAt(directory, 0, bytes, 3, &got), EISDIR);
+  EXPECT_EQ(got, 0u);
+  CloseFile(directory);
 }
 
 TEST(FileOps, CreateExistsRenameCopyAppend) {
@@ -295,6 +337,23 @@ TEST(FolderListings, AListingReadInTheTickOfAChangeIsReadAgain) {
   EXPECT_FALSE(FileExists(dir.File("missing")));
   EXPECT_FALSE(FileExists(dir.File("missing")));
   EXPECT_EQ(FolderScans() - before, 3u);
+}
+
+TEST(FileOps, NamesInsideAFolder) {
+  struct Case {
+    std::string name;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"family", true},       {"Family.v2", true},     {"", false},
+      {"..", false},          {"a..b", false},         {"../family", false},
+      {"data/family", false}, {"data\\family", false}, {"c:family", false},
+      {"fam*", false},        {"fam?", false},         {std::string("fam\0ily", 7), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsNameInsideFolder(c.name), c.inside);
+  }
 }
 
 TEST(FileOps, ExactNamesIgnoreOtherLetterCases) {
