@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -42,7 +43,7 @@ FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
   for (;;) {
     NextFreeTempName(counter, name, directory);
     bool existed = false;
-    const FileHandle h = CreateNewFile(name, &existed);
+    const FileHandle h = CreateNewFileExact(name, &existed);
     if (!existed) return h;
   }
 }
@@ -51,8 +52,14 @@ FileHandle TempFiles::Create(std::string& name, std::string_view directory) {
   const FileHandle h = CreateTempFile(counter_, name, directory);
   if (h == NoHandle) return h;
   // The data of the user's file stays private while it is being rewritten; the finished file
-  // gets the mode of the file it replaces.
-  fchmod(h, S_IRUSR | S_IWUSR);
+  // gets the mode of the file it replaces. A file that cannot be made private is not used.
+  if (fchmod(h, S_IRUSR | S_IWUSR) != 0) {
+    const int error = errno;
+    CloseFile(h);
+    DeleteFileExact(name);
+    errno = error;
+    return NoHandle;
+  }
   live_.push_back(name);
   return h;
 }
@@ -64,7 +71,7 @@ void TempFiles::NextFreeName(std::string& name, std::string_view directory) {
 void TempFiles::Remember(std::string_view name) { live_.emplace_back(name); }
 
 void TempFiles::Delete(std::string_view name) {
-  DeleteFile(name);
+  DeleteFileExact(name);
   Keep(name);
 }
 
@@ -74,6 +81,6 @@ void TempFiles::Keep(std::string_view name) {
 }
 
 void TempFiles::RemoveAll() {
-  for (const std::string& name : live_) DeleteFile(name);
+  for (const std::string& name : live_) DeleteFileExact(name);
   live_.clear();
 }

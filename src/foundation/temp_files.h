@@ -26,9 +26,9 @@ void NextTempName(TempNameCounter& counter, std::string& name);
 // followed by the free name. `directory` is empty (the working directory) or ends with "/".
 void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_view directory = {});
 
-// Repeats NextFreeTempName and CreateNewFile until the creation does not fail because the file
-// exists. Returns the new file's handle, or NoHandle when the creation failed for another reason
-// (errno tells why); `name` receives the name (with `directory` in front) in both cases.
+// Repeats NextFreeTempName and CreateNewFileExact until the creation does not fail because the
+// file exists. Returns the new file's handle, or NoHandle when the creation failed for another
+// reason (errno tells why); `name` receives the name (with `directory` in front) in both cases.
 [[nodiscard]] FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
                                         std::string_view directory = {});
 
@@ -41,13 +41,14 @@ class TempFiles {
   TempFiles& operator=(const TempFiles&) = delete;
 
   // CreateTempFile in `directory` (empty: the working directory; else ending with "/") with
-  // this run's counter; a created file is remembered and readable and writable by its owner only.
+  // this run's counter; a created file is remembered and readable and writable by its owner only
+  // (NoHandle, with errno, when it cannot be made so).
   [[nodiscard]] FileHandle Create(std::string& name, std::string_view directory = {});
   // NextFreeTempName in `directory` with this run's counter. The caller makes the file and
   // hands its name to Remember().
   void NextFreeName(std::string& name, std::string_view directory);
   void Remember(std::string_view name);
-  // Deletes the file and forgets it.
+  // Deletes the file (by its exact name, as made) and forgets it.
   void Delete(std::string_view name);
   // Forgets the file without deleting it (it was renamed into place).
   void Keep(std::string_view name);
