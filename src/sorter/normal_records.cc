@@ -48,19 +48,3 @@ bool NormalRecordLineContains(std::string_view record, std::string_view pattern)
   const std::string_view line = record.substr(0, record.find("\r\n"));
   return line.size() >= 2 && line.substr(2).find(pattern) != std::string_view::npos;
 }
-
-SortKey MakeNormalSortKey(std::string_view record) {
-  // The lines of depth 1 are the ones that start with "1 ".
-  std::size_t start = record.find("\r\n");
-  while (start != std::string_view::npos && start + 2 < record.size()) {
-    start += 2;
-    const std::size_t end = record.find("\r\n", start);
-    const std::string_view line = record.substr(start, end - start);
-    if (line.size() >= 2 && line[0] == '1' && line[1] == ' ' &&
-        line.find("NAME") != std::string_view::npos) {
-      return SortKeyFromNameLine(line.substr(2));
-    }
-    start = end;
-  }
-  return SortKeyFromNameLine("");
-}

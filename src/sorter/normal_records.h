@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "gedcom/buffered_file.h"
-#include "sorter/sort_order.h"
 
 // Reads the records of a file in normal form, one at a time.
 class NormalRecordSource {
@@ -33,6 +32,3 @@ class NormalRecordSource {
 
 // True when the text of the record's own line (its first line behind "0 ") contains `pattern`.
 [[nodiscard]] bool NormalRecordLineContains(std::string_view record, std::string_view pattern);
-
-// The sort key of a record in normal form: the same as MakeSortKey of its tree.
-[[nodiscard]] SortKey MakeNormalSortKey(std::string_view record);

@@ -1,12 +1,8 @@
 #include "sorter/sort_order.h"
 
-namespace {
+#include "foundation/ascii_case.h"
 
-void ToUpperCase(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
+namespace {
 
 // The first line directly below the record whose text contains "NAME", or null.
 const RecordNode* FindNameLine(const RecordNode& record) {
@@ -55,16 +51,21 @@ SortKey SortKeyFromNameLine(std::string_view nameLine) {
   SortKey key;
   key.missing = false;
   SplitSortName(nameLine, &key.surname, &key.fullName);
-  ToUpperCase(key.surname);
-  ToUpperCase(key.fullName);
+  UpperCaseAscii(key.surname);
+  UpperCaseAscii(key.fullName);
   return key;
 }
 
 int CompareSortKeys(const SortKey& a, const SortKey& b) {
   if (a.missing || b.missing) return static_cast<int>(a.missing) - static_cast<int>(b.missing);
-  if (a.surname.empty() != b.surname.empty()) return a.surname.empty() ? 1 : -1;
-  if (const int bySurname = a.surname.compare(b.surname); bySurname != 0) return Sign(bySurname);
-  return Sign(a.fullName.compare(b.fullName));
+  return CompareSortNames(a.surname, a.fullName, b.surname, b.fullName);
+}
+
+int CompareSortNames(std::string_view surnameA, std::string_view fullNameA,
+                     std::string_view surnameB, std::string_view fullNameB) {
+  if (surnameA.empty() != surnameB.empty()) return surnameA.empty() ? 1 : -1;
+  if (const int bySurname = surnameA.compare(surnameB); bySurname != 0) return Sign(bySurname);
+  return Sign(fullNameA.compare(fullNameB));
 }
 
 int CompareRecords(const RecordNode* a, const RecordNode* b) {

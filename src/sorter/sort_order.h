@@ -40,5 +40,10 @@ struct SortKey {
 // as unsigned values, a name that is the start of another coming first.
 [[nodiscard]] int CompareSortKeys(const SortKey& a, const SortKey& b);
 
+// CompareSortKeys of two keys that are not missing, given as their upper-case surnames and
+// whole names.
+[[nodiscard]] int CompareSortNames(std::string_view surnameA, std::string_view fullNameA,
+                                   std::string_view surnameB, std::string_view fullNameB);
+
 // CompareSortKeys of the two records' keys.
 [[nodiscard]] int CompareRecords(const RecordNode* a, const RecordNode* b);

@@ -1,6 +1,7 @@
 #include "sorter/sorter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
 #include "sorter/input_check.h"
+#include "sorter/keyed_records.h"
 #include "sorter/normal_records.h"
 #include "sorter/read_check.h"
 #include "sorter/records.h"
@@ -111,19 +113,32 @@ class RecordSource {
   std::string name_;
 };
 
-// A record with its sort key, derived once.
-struct KeyedRecord {
-  SortKey key;
-  std::string text;
-};
+// The records of a keyed temporary file, read one at a time.
+class KeyedSource {
+ public:
+  // Opens `name`. False (the failure said) when it cannot be opened.
+  bool Open(SortRun& run, const std::string& name) {
+    name_ = name;
+    if (reader_.Open(name)) return true;
+    Say(run.transcript, FailureText("Could not open " + name, errno));
+    return false;
+  }
 
-// The next record of `source` with its key (the missing key at the end, `*atEnd`). False on a
-// failure (said).
-bool NextKeyed(SortRun& run, RecordSource& source, KeyedRecord* next, bool* atEnd) {
-  if (!source.Next(run, &next->text, atEnd)) return false;
-  next->key = *atEnd ? SortKey{} : MakeNormalSortKey(next->text);
-  return true;
-}
+  // Moves to the next record, or `*atEnd`. False (the failure said) when the file could not be
+  // read to its end.
+  bool Next(SortRun& run, bool* atEnd) {
+    if (reader_.Next(atEnd)) return true;
+    Say(run.transcript, "ERROR: Could not read " + name_);
+    return false;
+  }
+
+  [[nodiscard]] const KeyedRecordView& Current() const { return reader_.Current(); }
+  void Close() { reader_.Close(); }
+
+ private:
+  KeyedRecordReader reader_;
+  std::string name_;
+};
 
 bool SayCountMismatch(SortRun& run, const std::string& name, std::uint64_t expected) {
   Say(run.transcript, ">> CHECKCOUNT MISMATCH");
@@ -164,6 +179,7 @@ bool SplitInput(SortRun& run, BufferedFile& input, std::string_view fileName,
   std::string line;
   StartRecords(input, &level, &line);
   *count = 0;
+  std::string text;  // an individual in normal form, before its key is put in front
   for (;;) {
     RecordList record;
     bool atEnd = false;
@@ -173,7 +189,10 @@ bool SplitInput(SortRun& run, BufferedFile& input, std::string_view fileName,
     }
     if (atEnd) break;
     if (RecordTextContains(*record, "INDI")) {
-      WriteRecord(individuals.Sink(), *record);
+      text.clear();
+      OutputSink textSink(&text);
+      WriteRecord(textSink, *record);
+      WriteKeyedRecord(individuals.Sink(), MakeSortKey(record.get()), text);
       ++*count;
     } else {
       WriteRecord(others.Sink(), *record);
@@ -247,7 +266,7 @@ SortOutcome SortDatabase(std::string_view fileName, OutputSink& transcript) {
   CloseBufferedFile(&input);
   if (done) {
     Say(transcript, "Phase 2");
-    done = SortFile(run, indiName, count);
+    done = SortFile(run, indiName, count, RecordForm::kNormal);
   }
   if (done) {
     Say(transcript, "Final pass");
@@ -259,22 +278,21 @@ SortOutcome SortDatabase(std::string_view fileName, OutputSink& transcript) {
   return SortOutcome::kFailed;
 }
 
-bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
-  if (count <= kSortTableSize) return SortInMemory(run, name, count);
+bool SortFile(SortRun& run, std::string& name, std::uint32_t count, RecordForm output) {
+  if (count <= kSortTableSize) return SortInMemory(run, name, count, output);
 
-  RecordSource source;
+  KeyedSource source;
   if (!source.Open(run, name)) return false;
   std::string nameA, nameB;
   const std::uint32_t half = count / 2;
-  std::string record;
   bool atEnd = false;
   {
     TempOutput first;
     if (!first.Create(run, &nameA)) return false;
     for (std::uint32_t i = 0; i < half; ++i) {
-      if (!source.Next(run, &record, &atEnd)) return false;
+      if (!source.Next(run, &atEnd)) return false;
       if (atEnd) break;
-      first.Sink().Write(record);
+      first.Sink().Write(source.Current().bytes);
     }
     if (!first.Close(run, false)) return false;
   }
@@ -283,9 +301,9 @@ bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
     TempOutput second;
     if (!second.Create(run, &nameB)) return false;
     for (;;) {
-      if (!source.Next(run, &record, &atEnd)) return false;
+      if (!source.Next(run, &atEnd)) return false;
       if (atEnd) break;
-      second.Sink().Write(record);
+      second.Sink().Write(source.Current().bytes);
       ++countB;
     }
     if (!second.Close(run, false)) return false;
@@ -296,28 +314,28 @@ bool SortFile(SortRun& run, std::string& name, std::uint32_t count) {
       Counted(name, count).append(kArrow) + Counted(nameA, half) + " + " + Counted(nameB, countB));
   if (count - half != countB) return SayCountMismatch(run, name, count);
   run.temps.Delete(name);
-  return SortFile(run, nameA, half) && SortFile(run, nameB, count - half) &&
-         MergeFiles(run, nameA, nameB, name);
+  return SortFile(run, nameA, half, RecordForm::kKeyed) &&
+         SortFile(run, nameB, count - half, RecordForm::kKeyed) &&
+         MergeFiles(run, nameA, nameB, name, output);
 }
 
-bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count) {
+bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count, RecordForm output) {
   SayPart(run.transcript, Counted(name, count).append(kArrow));
   if (count > 0) {
-    RecordSource source;
+    KeyedSource source;
     if (!source.Open(run, name)) return false;
-    std::vector<KeyedRecord> table;
+    std::vector<std::string> table;  // the stored bytes of each record
     table.reserve(std::min<std::size_t>(count, kSortTableSize));
     bool overfull = false;  // the file holds more records than the table takes
     for (;;) {
-      KeyedRecord entry;
       bool atEnd = false;
-      if (!NextKeyed(run, source, &entry, &atEnd)) return false;
+      if (!source.Next(run, &atEnd)) return false;
       if (atEnd) break;
       if (table.size() == kSortTableSize) {
         overfull = true;
         break;
       }
-      table.push_back(std::move(entry));
+      table.emplace_back(source.Current().bytes);
     }
     source.Close();
     if (overfull || table.size() != count) {
@@ -325,12 +343,19 @@ bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count) {
       return SayCountMismatch(run, name, count);
     }
     run.temps.Delete(name);
-    std::stable_sort(table.begin(), table.end(), [](const KeyedRecord& a, const KeyedRecord& b) {
-      return CompareSortKeys(a.key, b.key) < 0;
-    });
+    std::vector<KeyedRecordView> order(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      // Each held string was read as one whole record, so it parses again.
+      [[maybe_unused]] const bool whole = ParseKeyedRecord(table[i], &order[i]);
+      assert(whole);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const KeyedRecordView& a, const KeyedRecordView& b) {
+                       return CompareKeyedRecords(a, b) < 0;
+                     });
     TempOutput sorted;
     if (!sorted.Create(run, &name)) return false;
-    for (const KeyedRecord& entry : table) sorted.Sink().Write(entry.text);
+    for (const KeyedRecordView& record : order) WriteRecordInForm(sorted.Sink(), record, output);
     if (!sorted.Close(run, false)) return false;
   }
   Say(run.transcript, Counted(name, count));
@@ -338,25 +363,26 @@ bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count) {
 }
 
 bool MergeFiles(SortRun& run, const std::string& nameA, const std::string& nameB,
-                std::string& outName) {
+                std::string& outName, RecordForm output) {
   std::string tmp;
   TempOutput out;
   if (!out.Create(run, &tmp)) return false;
-  RecordSource sourceA, sourceB;
+  KeyedSource sourceA, sourceB;
   if (!sourceA.Open(run, nameA) || !sourceB.Open(run, nameB)) return false;
-  KeyedRecord a, b;
   bool endA = false, endB = false;
-  if (!NextKeyed(run, sourceA, &a, &endA) || !NextKeyed(run, sourceB, &b, &endB)) return false;
+  if (!sourceA.Next(run, &endA) || !sourceB.Next(run, &endB)) return false;
   std::uint32_t countA = 0, countB = 0;
+  // On equal keys the record of A comes first; once one file is exhausted the other's records
+  // follow in their order.
   while (!endA || !endB) {
-    if (CompareSortKeys(a.key, b.key) <= 0) {
-      out.Sink().Write(a.text);
+    if (!endA && (endB || CompareKeyedRecords(sourceA.Current(), sourceB.Current()) <= 0)) {
+      WriteRecordInForm(out.Sink(), sourceA.Current(), output);
       ++countA;
-      if (!NextKeyed(run, sourceA, &a, &endA)) return false;
+      if (!sourceA.Next(run, &endA)) return false;
     } else {
-      out.Sink().Write(b.text);
+      WriteRecordInForm(out.Sink(), sourceB.Current(), output);
       ++countB;
-      if (!NextKeyed(run, sourceB, &b, &endB)) return false;
+      if (!sourceB.Next(run, &endB)) return false;
     }
   }
   if (!out.Close(run, false)) return false;

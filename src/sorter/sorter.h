@@ -15,6 +15,7 @@
 
 #include "foundation/output_sink.h"
 #include "foundation/temp_files.h"
+#include "sorter/keyed_records.h"
 
 // The most records the sorter holds in memory at once.
 inline constexpr std::size_t kSortTableSize = 400;
@@ -38,16 +39,22 @@ enum class SortOutcome {
 // The passes below write their lines of the transcript and, on a failure, a message saying what
 // failed, and then give false; the files they made stay with `run.temps`.
 
+// The temporary files these passes read hold keyed records (sorter/keyed_records.h); `output`
+// says which form the file they leave as their result is written in.
+
 // Sorts the `count` records of the temporary file `name`; on success `name` names the file that
 // holds them sorted (the old file is gone).
-[[nodiscard]] bool SortFile(SortRun& run, std::string& name, std::uint32_t count);
+[[nodiscard]] bool SortFile(SortRun& run, std::string& name, std::uint32_t count,
+                            RecordForm output);
 
 // Sorts the `count` records (at most kSortTableSize) of `name` in memory into a new temporary
 // file, whose name `name` receives. A file holding another number of records than `count` is a
-// failure; no more than kSortTableSize records are ever read.
-[[nodiscard]] bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count);
+// failure; no more than kSortTableSize records are ever read. With no record, `name` is left as
+// it is.
+[[nodiscard]] bool SortInMemory(SortRun& run, std::string& name, std::uint32_t count,
+                                RecordForm output);
 
 // Merges the sorted files `nameA` and `nameB` (records of A first on equal keys) into a new
 // temporary file, whose name `outName` receives, and deletes both.
 [[nodiscard]] bool MergeFiles(SortRun& run, const std::string& nameA, const std::string& nameB,
-                              std::string& outName);
+                              std::string& outName, RecordForm output);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gedcom/buffered_file.h"
-#include "sorter/normal_records.h"
+#include "sorter/keyed_records.h"
 #include "sorter/records.h"
 #include "sorter/sorter.h"
 #include "support/test_support.h"
@@ -136,24 +136,64 @@ std::string WriteAll(const std::vector<RecordList>& table) {
   return text;
 }
 
-TEST(MakeNormalSortKey, GivesTheKeyOfTheTreeFromTheWrittenRecord) {
+// The records in the keyed form of the sorter's temporary files.
+std::string WriteAllKeyed(const std::vector<RecordList>& table) {
+  std::string bytes;
+  OutputSink out(&bytes);
+  for (const RecordList& record : table) {
+    std::string text;
+    OutputSink textOut(&text);
+    WriteRecord(textOut, *record);
+    WriteKeyedRecord(out, MakeSortKey(record.get()), text);
+  }
+  return bytes;
+}
+
+TEST_F(InWorkingDirectory, KeyedRecordsReadBackWithTheKeysOfTheirTrees) {
   std::vector<RecordList> records = RandomIndividuals(40, 3);
   // A NAME deeper down or in the record's own line does not count.
   records.push_back(MakeRecord("I NAME /Own/", {"SEX M"}));
   records.back()->children->children = std::make_unique<RecordNode>("NAME Deep /Down/");
   records.push_back(MakeRecord("I9", {"BIRT", "NAME Late /Last/"}));
   records.front()->children->children = std::make_unique<RecordNode>("NAME Deep /Down/");
+  // Large enough that records straddle the reader's blocks.
+  records.push_back(MakeRecord("I10", {"NAME Long /Note/", "NOTE " + std::string(500, 'x')}));
+  for (int i = 0; i < 3000; ++i) records.push_back(MakeRecord("B" + std::to_string(i), {"NAME b"}));
+  const std::string bytes = WriteAllKeyed(records);
+  WriteFile("keyed", bytes);
+
+  KeyedRecordReader reader;
+  ASSERT_TRUE(reader.Open("keyed"));
   for (const RecordList& record : records) {
     std::string text;
     OutputSink out(&text);
     WriteRecord(out, *record);
     SCOPED_TRACE(text);
+    bool atEnd = true;
+    ASSERT_TRUE(reader.Next(&atEnd));
+    ASSERT_FALSE(atEnd);
     const SortKey expected = MakeSortKey(record.get());
-    const SortKey key = MakeNormalSortKey(text);
-    EXPECT_FALSE(key.missing);
-    EXPECT_EQ(key.surname, expected.surname);
-    EXPECT_EQ(key.fullName, expected.fullName);
+    EXPECT_EQ(reader.Current().surname, expected.surname);
+    EXPECT_EQ(reader.Current().fullName, expected.fullName);
+    EXPECT_EQ(reader.Current().text, text);
   }
+  bool atEnd = false;
+  EXPECT_TRUE(reader.Next(&atEnd));
+  EXPECT_TRUE(atEnd);
+
+  // A file cut inside a record (in its header or in its text) is a failure, not an end.
+  for (const std::size_t cut : {bytes.size() - 1, std::size_t{7}}) {
+    SCOPED_TRACE(cut);
+    WriteFile("cut", bytes.substr(0, cut));
+    KeyedRecordReader cutReader;
+    ASSERT_TRUE(cutReader.Open("cut"));
+    bool ok = true;
+    atEnd = false;
+    while (ok && !atEnd) ok = cutReader.Next(&atEnd);
+    EXPECT_FALSE(ok);
+  }
+  KeyedRecordReader missing;
+  EXPECT_FALSE(missing.Open("KEYED"));  // names of its own files are taken exactly
 }
 
 TEST_F(InWorkingDirectory, SortInMemoryOrdersExactlyAsTheBubbleSort) {
@@ -161,14 +201,15 @@ TEST_F(InWorkingDirectory, SortInMemoryOrdersExactlyAsTheBubbleSort) {
        {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{57}, kSortTableSize}) {
     SCOPED_TRACE(count);
     std::vector<RecordList> table = RandomIndividuals(count, static_cast<unsigned>(count));
-    WriteFile("unsorted", WriteAll(table));
+    WriteFile("unsorted", WriteAllKeyed(table));
     BubbleSortRecords(table);
 
     std::string transcript;
     OutputSink out(&transcript);
     SortRun run(out);
     std::string name = "unsorted";
-    ASSERT_TRUE(SortInMemory(run, name, static_cast<std::uint32_t>(count))) << transcript;
+    ASSERT_TRUE(SortInMemory(run, name, static_cast<std::uint32_t>(count), RecordForm::kNormal))
+        << transcript;
     if (count == 0) {
       EXPECT_EQ(name, "unsorted");
       EXPECT_EQ(transcript, "unsorted (0)  -->  unsorted (0)\r\n");
@@ -190,12 +231,12 @@ TEST_F(InWorkingDirectory, SortInMemoryRefusesAFileWithOtherCountsAndNeverOverfi
   };
   for (const Case c : {Case{5, 3}, Case{3, 5}, Case{kSortTableSize + 1, kSortTableSize}}) {
     SCOPED_TRACE(c.held);
-    WriteFile("unsorted", WriteAll(RandomIndividuals(c.held, 7)));
+    WriteFile("unsorted", WriteAllKeyed(RandomIndividuals(c.held, 7)));
     std::string transcript;
     OutputSink out(&transcript);
     SortRun run(out);
     std::string name = "unsorted";
-    EXPECT_FALSE(SortInMemory(run, name, c.expected));
+    EXPECT_FALSE(SortInMemory(run, name, c.expected, RecordForm::kKeyed));
     const std::string n = std::to_string(c.expected);
     EXPECT_EQ(transcript,
               "unsorted (" + n +
