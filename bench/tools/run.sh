@@ -1,11 +1,12 @@
 #!/bin/sh
 # Benchmarks of the GEDCOM tools, each against what a user could do with standard tools, timed
 # in the same run with hyperfine on generated files of 100,000 and 1,000,000 individuals:
-#   Ordwin  against sort_pipeline.sh (flatten records, GNU sort, unflatten): target ratio <= 4,
+#   Ordwin  against sort_pipeline.sh (flatten records, GNU sort, unflatten): target ratio <= 1.5,
 #           and Ordwin's peak memory (/usr/bin/time) under 32 MiB whatever the file size;
 #   Mendral against repair_sed.sh (the same repairs with sed): target ratio <= 0.5.
 # The tools rewrite their input, so every timed run starts from a fresh copy. Each comparison
-# also checks that the tool and its reference wrote the same bytes.
+# also checks that the tool and its reference wrote the same bytes. Then crowded.sh: Ordwin in a
+# folder that also holds 10,000 other files.
 # Usage: run.sh <build dir> <scratch dir>
 set -eu
 build=$(cd "$1" && pwd)
@@ -15,6 +16,7 @@ gedgen=$build/tools/gedgen/gedgen
 ordwin=$build/src/sorter/Ordwin
 mendral=$build/src/repair/Mendral
 mkdir -p "$scratch"
+root=$(cd "$2" && pwd)
 cd "$scratch"
 echo ANSEL > CHAR
 
@@ -59,8 +61,10 @@ for n in 100000 1000000; do
       -v m="$(mean_of "repair-$n.csv" 1)" -v s="$(mean_of "repair-$n.csv" 2)" \
       -v peak="$peak" -v ss="$sorted_same" -v rs="$repaired_same" 'BEGIN {
     printf "%d individuals (%d MB), mean of %d runs each:\n", n, mb, runs
-    printf "  Ordwin   %7.2f s   pipeline %7.2f s   ratio %.2f (target <= 4)   same output: %s\n", o, p, o / p, ss
+    printf "  Ordwin   %7.2f s   pipeline %7.2f s   ratio %.2f (target <= 1.5)   same output: %s\n", o, p, o / p, ss
     printf "  Ordwin peak memory %.1f MiB (target < 32)\n", peak / 1024
     printf "  Mendral  %7.2f s   sed      %7.2f s   ratio %.2f (target <= 0.5)   same output: %s\n", m, s, m / s, rs
   }'
 done
+
+"$here/crowded.sh" "$build" "$root"
