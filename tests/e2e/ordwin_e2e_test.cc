@@ -306,24 +306,25 @@ std::string SizedFile(std::size_t headBytes, std::size_t individuals, std::size_
 }
 
 TEST(Ordwin, AFileSizeLimitLeavesTheInputAndNoTemporaryFile) {
-  // ulimit -f 8 allows files of 4096 bytes; the individuals (about 2400 bytes) always fit.
+  // ulimit -f 8 allows files of 4096 bytes; the individuals (about 1600 bytes, about 3500 with the
+  // sort keys of the sorter's own files) always fit.
   struct Case {
     std::string content;
     std::vector<std::string> failure;
   };
   const Case cases[] = {
       // The header and the individuals together pass the limit.
-      {SizedFile(2000, 60, 100),
+      {SizedFile(2600, 40, 100),
        {"ERROR: Could not append 00000002 to 00000003", "ERROR: append: File too large"}},
       // Only the complete result passes it.
-      {SizedFile(10, 60, 2000), {"ERROR: Could not write 00000003: File too large"}},
+      {SizedFile(10, 40, 2600), {"ERROR: Could not write 00000003: File too large"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure.front());
     TempDir dir;
     WriteFile(dir.File("big.ged"), c.content);
     const auto result = RunOrdwin(dir.Path(), {"big.ged"}, "ulimit -f 8");
-    std::string expected = Transcript("big.ged", {"00000001 (60)  -->  00000002 (60)"});
+    std::string expected = Transcript("big.ged", {"00000001 (40)  -->  00000002 (40)"});
     for (const std::string& line : c.failure) expected += line + "\r\n";
     EXPECT_EQ(result.standardOutput, expected + "The file big.ged was left unchanged.\r\n");
     EXPECT_EQ(result.exitStatus, 1);
