@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,10 @@ bool ParseKeyedRecord(std::string_view bytes, KeyedRecordView* record) {
 bool KeyedRecordReader::Open(std::string_view name) {
   file_.Reset(OpenFileExact(name, false));
   fileSize_ = file_.IsOpen() ? GetFileSize(file_.Get()) : 0;
-  buffer_.resize(kKeyedReadSize);
+  if (capacity_ < kKeyedReadSize) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(kKeyedReadSize);
+    capacity_ = kKeyedReadSize;
+  }
   begin_ = end_ = 0;
   fileEnded_ = false;
   current_ = KeyedRecordView{};
@@ -75,13 +79,20 @@ bool KeyedRecordReader::Open(std::string_view name) {
 bool KeyedRecordReader::Fill(std::size_t count) {
   if (end_ - begin_ >= count || fileEnded_) return true;
   // Keep the unread bytes, at the front of a buffer large enough for `count` and a full read.
-  std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+  if (capacity_ < count) {
+    const std::size_t larger = std::max(count, capacity_ * 2);
+    auto grown = std::make_unique_for_overwrite<char[]>(larger);
+    std::memcpy(grown.get(), buffer_.get() + begin_, end_ - begin_);
+    buffer_ = std::move(grown);
+    capacity_ = larger;
+  } else {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+  }
   end_ -= begin_;
   begin_ = 0;
-  if (buffer_.size() < count) buffer_.resize(std::max(count, buffer_.size() * 2));
   while (end_ < count) {
     std::size_t got = 0;
-    if (ReadFileBytes(file_.Get(), buffer_.data() + end_, buffer_.size() - end_, &got) != 0) {
+    if (ReadFileBytes(file_.Get(), buffer_.get() + end_, capacity_ - end_, &got) != 0) {
       return false;
     }
     if (got == 0) {
@@ -103,7 +114,7 @@ bool KeyedRecordReader::Next(bool* atEnd) {
     return true;
   }
   if (end_ - begin_ < kKeyedHeaderSize) return false;
-  const std::uint64_t size = RecordSize(buffer_.data() + begin_);
+  const std::uint64_t size = RecordSize(buffer_.get() + begin_);
   if (size > fileSize_ || !Fill(size) || end_ - begin_ < size) return false;
-  return ParseKeyedRecord(std::string_view(buffer_.data() + begin_, size), &current_);
+  return ParseKeyedRecord(std::string_view(buffer_.get() + begin_, size), &current_);
 }

@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
@@ -65,7 +65,9 @@ class KeyedRecordReader {
 
   ScopedFile file_;
   std::uint64_t fileSize_ = 0;  // no record can be larger
-  std::vector<char> buffer_;
+  // Not cleared when allocated: only the bytes read into it are ever looked at.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool fileEnded_ = false;
