@@ -24,34 +24,9 @@ namespace {
 
 constexpr int kOpenRetries = 8;
 constexpr std::size_t kCopyBlockSize = 1 << 20;
-constexpr std::size_t kReadAheadSize = 64 * 1024;
 // Bytes a TextLineReader reads from its handle at once.
 constexpr std::size_t kLineReadSize = 64 * 1024;
 constexpr mode_t kNewFileMode = 0666;
-
-// ---- Read-ahead of ReadTextLine ----------------------------------------------------------
-// ReadTextLine reads a block ahead; the bytes not yet delivered stay here, keyed by handle.
-// Every other operation on the handle first gives them back by moving the file pointer back, so
-// the handle's position is always the one just behind the last line delivered.
-
-struct ReadAhead {
-  std::vector<char> bytes;
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  bool atEnd = false;  // the last read delivered nothing: the end mark follows every call
-};
-
-std::mutex readAheadMutex;
-std::unordered_map<FileHandle, ReadAhead> readAheads;
-
-void DropReadAhead(FileHandle h) {
-  const std::lock_guard<std::mutex> guard(readAheadMutex);
-  const auto found = readAheads.find(h);
-  if (found == readAheads.end()) return;
-  const auto unread = static_cast<off_t>(found->second.end - found->second.begin);
-  if (unread > 0) lseek(h, -unread, SEEK_CUR);
-  readAheads.erase(found);
-}
 
 // ---- Names -------------------------------------------------------------------------------
 
@@ -434,18 +409,11 @@ FileHandle OpenForAppend(std::string_view name) {
 }
 
 int CloseFile(FileHandle h) {
-  {
-    const std::lock_guard<std::mutex> guard(readAheadMutex);
-    readAheads.erase(h);
-  }
   // The descriptor is gone after close even when it reports EINTR; do not retry.
   return close(h) == 0 ? 0 : errno;
 }
 
-int FlushFile(FileHandle h) {
-  DropReadAhead(h);
-  return fsync(h) == 0 ? 0 : errno;
-}
+int FlushFile(FileHandle h) { return fsync(h) == 0 ? 0 : errno; }
 
 int ScopedFile::Close() {
   if (handle_ == NoHandle) return 0;
@@ -558,7 +526,6 @@ bool AppendToFile(std::string_view source, std::string_view target) {
 }
 
 SysPos GetFilePos(FileHandle h) {
-  DropReadAhead(h);
   const off_t position = lseek(h, 0, SEEK_CUR);
   return position < 0 ? 0 : static_cast<SysPos>(position);
 }
@@ -570,7 +537,6 @@ SysPos GetFileSize(FileHandle h) {
 }
 
 bool SetFilePos(FileHandle h, SysPos pos) {
-  DropReadAhead(h);
   return lseek(h, static_cast<off_t>(pos), SEEK_SET) >= 0;
 }
 
@@ -581,12 +547,10 @@ FilePos FileSizeByName(std::string_view name) {
 }
 
 int SetFileSize(FileHandle h, FilePos size) {
-  DropReadAhead(h);
   return ftruncate(h, static_cast<off_t>(size)) == 0 ? 0 : errno;
 }
 
 int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* got) {
-  DropReadAhead(h);
   *got = 0;
   for (;;) {
     const ssize_t read_count = read(h, buffer, count);
@@ -647,74 +611,9 @@ void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
   if (!anything) line.assign(1, kEndOfFileMark);
 }
 
-void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity) {
-  line.clear();
-  const std::lock_guard<std::mutex> guard(readAheadMutex);
-  ReadAhead& ahead = readAheads[h];
-  bool anything = false;  // a byte of this line (even a dropped one) was read
-  for (;;) {
-    if (ahead.begin == ahead.end) {
-      if (ahead.atEnd) break;
-      ahead.bytes.resize(kReadAheadSize);
-      ssize_t got;
-      do {
-        got = read(h, ahead.bytes.data(), ahead.bytes.size());
-      } while (got < 0 && errno == EINTR);
-      ahead.begin = 0;
-      ahead.end = got > 0 ? static_cast<std::size_t>(got) : 0;
-      if (got <= 0) {
-        ahead.atEnd = true;
-        break;
-      }
-    }
-    const char* start = ahead.bytes.data() + ahead.begin;
-    const std::size_t available = ahead.end - ahead.begin;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
-    const std::size_t pieceLength =
-        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - start) : available;
-    anything = true;
-    for (std::size_t i = 0; i < pieceLength; ++i) {
-      if (start[i] != '\r' && line.size() < capacity) line.push_back(start[i]);
-    }
-    ahead.begin += pieceLength;
-    if (lineFeed != nullptr) {
-      ++ahead.begin;
-      return;
-    }
-  }
-  if (!anything) line.assign(1, kEndOfFileMark);
-}
-
 int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count) {
-  DropReadAhead(h);
   return WriteAll(h, static_cast<const char*>(buffer), count);
 }
-
-int WriteFileString(FileHandle h, std::string_view text) {
-  return WriteFileBytes(h, text.data(), text.size());
-}
-
-int WriteFileChar(FileHandle h, char c) { return WriteFileBytes(h, &c, 1); }
-
-int WriteFileLine(FileHandle h) { return WriteFileString(h, "\r\n"); }
-
-int WriteFileHex(FileHandle h, std::uint8_t b) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char text[2] = {kDigits[b / 16], kDigits[b % 16]};
-  return WriteFileBytes(h, text, sizeof text);
-}
-
-int WriteFileCardField(FileHandle h, std::uint32_t n, std::size_t width) {
-  return WriteFileString(h, CardToField(n, width));
-}
-
-int WriteFilePosField(FileHandle h, FilePos pos, std::size_t width) {
-  return WriteFileString(h, PosToField(pos, width));
-}
-
-int WriteFileCard(FileHandle h, std::uint32_t n) { return WriteFileString(h, CardToText(n)); }
-
-int WriteFilePos(FileHandle h, FilePos pos) { return WriteFileString(h, CardToText(pos)); }
 
 bool FindFirstEntry(std::string_view pattern, bool dirsOnly, bool withHidden, DirEntry* entry) {
   entry->handle.reset();

@@ -188,15 +188,9 @@ int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::
 // The end-of-file mark that line readers deliver in-band.
 inline constexpr char kEndOfFileMark = '\x1A';
 
-// Reads one text line into `line`: CR bytes are dropped wherever they are, LF ends the line, and
-// a line longer than `capacity` keeps its first `capacity` characters (the rest up to the LF is
-// dropped). At the end of the file (or on a read error) with nothing read, the line is the single
-// character kEndOfFileMark, again on every further call; a last line without LF is delivered
-// first. Reads ahead in blocks; the other operations of this layer see the position just behind
-// the line.
-void ReadTextLine(FileHandle h, std::string& line, std::size_t capacity);
-
-// Reads the text lines of an open handle, with the rules of ReadTextLine, in large blocks. Owned
+// Reads the text lines of an open handle in large blocks: CR bytes are dropped wherever they
+// are, LF ends a line, and a line longer than the capacity keeps its first `capacity` characters
+// (the rest up to the LF is dropped). A last line without LF is delivered as a line. Owned
 // by its caller, one per handle; it reads the handle from its current position on and leaves the
 // handle's position anywhere, so the handle is not read otherwise while the reader is in use.
 class TextLineReader {
@@ -222,19 +216,9 @@ class TextLineReader {
 
 // ---- Writing (each returns 0 or errno; a short write is retried until done or failed) -------
 
+// Writes all `count` bytes. Text is written through an OutputSink (foundation/output_sink.h),
+// which buffers and calls this.
 int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count);
-int WriteFileString(FileHandle h, std::string_view text);
-int WriteFileChar(FileHandle h, char c);
-// Writes CR LF.
-int WriteFileLine(FileHandle h);
-// Writes the byte as two upper-case hexadecimal digits.
-int WriteFileHex(FileHandle h, std::uint8_t b);
-// Writes CardToField(n, width): exactly `width` characters. Requires width <= 64.
-int WriteFileCardField(FileHandle h, std::uint32_t n, std::size_t width);
-int WriteFilePosField(FileHandle h, FilePos pos, std::size_t width);
-// Writes the plain decimal number.
-int WriteFileCard(FileHandle h, std::uint32_t n);
-int WriteFilePos(FileHandle h, FilePos pos);
 
 // ---- Directory search --------------------------------------------------------------------
 

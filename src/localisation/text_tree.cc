@@ -20,10 +20,11 @@ bool IsEndOfFileLine(std::string_view line) {
 // Appends the continuation lines of a quoted value that is still open: each line after a CR
 // LF, up to the line that ends with `quote` (without that character). False when the end of
 // the file came first, which ends the whole file.
-bool ReadQuotedContinuation(FileHandle file, char quote, std::string& line, std::string& text) {
+bool ReadQuotedContinuation(TextLineReader& reader, char quote, std::string& line,
+                            std::string& text) {
   for (;;) {
     text.append("\r\n");
-    ReadTextLine(file, line, kLongLineCapacity);
+    reader.ReadLine(line, kLongLineCapacity);
     if (IsEndOfFileLine(line)) return false;
     const bool closed = !line.empty() && line.back() == quote;
     if (closed) line.pop_back();
@@ -75,9 +76,10 @@ std::unique_ptr<TextNode> ReadTextTree(std::string_view fileName) {
   ScopedFile file(OpenFile(fileName, false));
   if (!file.IsOpen()) return nullptr;
   auto root = std::make_unique<TextNode>();
+  TextLineReader reader(file.Get());
   std::string line;
   for (;;) {
-    ReadTextLine(file.Get(), line, kLongLineCapacity);
+    reader.ReadLine(line, kLongLineCapacity);
     const std::string_view content = WithoutLeadingSpaces(line);
     if (IsEndOfFileLine(content)) break;
     if (content.empty() || content.front() == '#') continue;
@@ -100,7 +102,7 @@ std::unique_ptr<TextNode> ReadTextTree(std::string_view fileName) {
     const bool closed = !value.empty() && value.back() == quote;
     if (closed) value.remove_suffix(1);
     node.text.append(value);
-    if (!closed && !ReadQuotedContinuation(file.Get(), quote, line, node.text)) break;
+    if (!closed && !ReadQuotedContinuation(reader, quote, line, node.text)) break;
   }
   return root;
 }

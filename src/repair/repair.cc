@@ -70,7 +70,8 @@ std::string ReadReplacementCharset() {
   std::string charset;
   ScopedFile file(OpenFile("CHAR", false));
   if (!file.IsOpen()) return charset;
-  ReadTextLine(file.Get(), charset, kLineCapacity);
+  TextLineReader reader(file.Get());
+  reader.ReadLine(charset, kLineCapacity);
   if (StartsWithEndMark(charset)) charset.clear();
   return charset;
 }

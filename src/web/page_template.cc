@@ -88,9 +88,10 @@ void CopyTemplateFile(const TemplateOutput& output, std::string_view fileName,
   if (name.empty()) return;
   ScopedFile file(OpenFile(name, /*forWrite=*/false));
   if (!file.IsOpen()) return;
+  TextLineReader reader(file.Get());
   std::string line;
   for (;;) {
-    ReadTextLine(file.Get(), line, kLongLineCapacity);
+    reader.ReadLine(line, kLongLineCapacity);
     if (!line.empty() && line.front() == kCtrlZ) return;
     ExpandTemplateLine(output, line, includeDepth);
     output.out.EndLine();

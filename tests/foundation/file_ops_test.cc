@@ -18,18 +18,14 @@ using testing_support::WriteFile;
 namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& path, std::size_t capacity,
-                                      int extraEndReads, bool throughReader) {
+                                      int extraEndReads) {
   std::vector<std::string> lines;
   const FileHandle h = OpenFile(path, false);
   EXPECT_NE(h, NoHandle);
   TextLineReader reader(h);
   std::string line;
   const auto read = [&] {
-    if (throughReader) {
-      reader.ReadLine(line, capacity);
-    } else {
-      ReadTextLine(h, line, capacity);
-    }
+    reader.ReadLine(line, capacity);
     lines.push_back(line);
   };
   do {
@@ -45,7 +41,7 @@ const std::string kEnd(1, kEndOfFileMark);
 
 }  // namespace
 
-TEST(ReadTextLine, LineRules) {
+TEST(TextLineReader, LineRules) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -68,28 +64,27 @@ TEST(ReadTextLine, LineRules) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteFile(dir.File("f.txt"), c.bytes);
-    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2, false), c.expected);
-    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2, true), c.expected);
+    EXPECT_EQ(ReadAllLines(dir.File("f.txt"), c.capacity, 2), c.expected);
   }
 }
 
-TEST(ReadTextLine, LongFileAndPositionAfterLine) {
+TEST(TextLineReader, LinesAcrossManyBlocks) {
   TempDir dir;
   std::string bytes;
   for (int i = 0; i < 100000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
   WriteFile(dir.File("f.txt"), bytes);
   const FileHandle h = OpenFile(dir.File("f.txt"), false);
+  TextLineReader reader(h);
   std::string line;
-  for (int i = 0; i < 50000; ++i) ReadTextLine(h, line, 512);
-  EXPECT_EQ(line, "line 49999");
-  // Other operations see the position just behind the last line delivered.
-  EXPECT_EQ(GetFilePos(h), bytes.find("line 50000"));
-  char next[6] = {};
-  std::size_t got = 0;
-  EXPECT_EQ(ReadFileBytes(h, next, 5, &got), 0);
-  EXPECT_EQ(std::string(next, got), "line ");
-  ReadTextLine(h, line, 512);
-  EXPECT_EQ(line, "50000");
+  for (int i = 0; i < 100000; ++i) {
+    reader.ReadLine(line, 512);
+    if (line != "line " + std::to_string(i)) {
+      ADD_FAILURE() << "line " << i << ": " << line;
+      break;
+    }
+  }
+  reader.ReadLine(line, 512);
+  EXPECT_EQ(line, kEnd);
   CloseFile(h);
 }
 
@@ -133,14 +128,9 @@ TEST(FileOps, CreateExistsRenameCopyAppend) {
   const std::string a = dir.File("a.txt");
   FileHandle h = CreateFile(a);
   ASSERT_NE(h, NoHandle);
-  EXPECT_EQ(WriteFileString(h, "one"), 0);
-  EXPECT_EQ(WriteFileLine(h), 0);
-  EXPECT_EQ(WriteFileCardField(h, 345, 2), 0);
-  EXPECT_EQ(WriteFileCard(h, 0), 0);
-  EXPECT_EQ(WriteFileHex(h, 0xAF), 0);
-  EXPECT_EQ(WriteFilePos(h, FilePos{1} << 33), 0);
+  EXPECT_EQ(WriteFileBytes(h, "one\r\n", 5), 0);
   EXPECT_EQ(CloseFile(h), 0);
-  EXPECT_EQ(ReadFile(a), "one\r\n*50AF8589934592");
+  EXPECT_EQ(ReadFile(a), "one\r\n");
 
   EXPECT_EQ(CreateFile(a), NoHandle);  // fails when the file exists
   bool existed = false;
@@ -176,7 +166,7 @@ TEST(FileOps, CreateExistsRenameCopyAppend) {
   EXPECT_EQ(FileSizeByName(dir.File("missing")), 0u);
 
   h = OpenForAppend(dir.File("c.txt"));
-  EXPECT_EQ(WriteFileChar(h, '!'), 0);
+  EXPECT_EQ(WriteFileBytes(h, "!", 1), 0);
   EXPECT_EQ(GetFileSize(h), 11u);
   CloseFile(h);
   h = OpenForAppend(dir.File("e.txt"));
