@@ -20,7 +20,7 @@ if [ ! -e crowded/other-09999.txt ]; then
   done
 fi
 
-for n in 100000 1000000; do
+for n in ${BENCH_SIZES:-100000 1000000}; do
   source=generated-$n.ged
   [ -s "$source" ] || "$gedgen" "$n" --seed 1 -o "$source"
   if [ "$n" -ge 1000000 ]; then runs=2; else runs=5; fi
