@@ -25,7 +25,7 @@ for n in ${BENCH_SIZES:-100000 1000000}; do
   [ -s "$source" ] || "$gedgen" "$n" --seed 1 -o "$source"
   if [ "$n" -ge 1000000 ]; then runs=2; else runs=5; fi
   hyperfine --style basic --runs "$runs" --export-csv "crowded-$n.csv" \
-    --prepare "cp $source empty/work.ged && cp $source crowded/work.ged" \
+    --prepare "cp $source empty/work.ged" --prepare "cp $source crowded/work.ged" \
     -n empty "cd empty && $ordwin work.ged" \
     -n crowded "cd crowded && $ordwin work.ged" > "crowded-$n.log"
   cmp -s empty/work.ged crowded/work.ged && same=yes || same=NO
