@@ -38,10 +38,11 @@ void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_v
   } while (FileExists(name));
 }
 
-FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
-                          std::string_view directory) {
+FileHandle CreateTempFile(TempNameCounter& counter, std::string& name, std::string_view directory) {
+  // The folder is the user's and found as the layer finds names; the file's own name is exact.
+  const std::string folder = directory.empty() ? std::string() : ResolveFileName(directory);
   for (;;) {
-    NextFreeTempName(counter, name, directory);
+    NextFreeTempName(counter, name, folder);
     bool existed = false;
     const FileHandle h = CreateNewFileExact(name, &existed);
     if (!existed) return h;

@@ -150,7 +150,7 @@ TEST(ReplaceFileKeepingBackup, TheOldFileBecomesTheBackupAndNothingElseRemains) 
     std::string finished;
     const FileHandle h = temps.Create(finished, dir.Path() + "/");
     ASSERT_NE(h, NoHandle);
-    ASSERT_EQ(WriteFileString(h, "new page"), 0);
+    ASSERT_EQ(WriteFileBytes(h, "new page", 8), 0);
     ASSERT_EQ(CloseFile(h), 0);
     std::string failure;
     ASSERT_TRUE(ReplaceFileKeepingBackup(finished, page, backup, temps, &failure)) << failure;
