@@ -562,14 +562,23 @@ int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* go
   }
 }
 
+namespace {
+
+SystemRead systemRead = nullptr;  // nullptr: pread
+
+}  // namespace
+
+void SetSystemReadForTesting(SystemRead read) { systemRead = read; }
+
 int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got) {
   *got = 0;
   char* into = static_cast<char*>(buffer);
   while (*got < count) {
-    const ssize_t read_count =
-        pread(h, into + *got, count - *got, static_cast<off_t>(position + *got));
+    const auto at = static_cast<off_t>(position + *got);
+    const ssize_t read_count = systemRead != nullptr ? systemRead(h, into + *got, count - *got, at)
+                                                     : pread(h, into + *got, count - *got, at);
     if (read_count < 0 && errno == EINTR) continue;
-    if (read_count < 0) return errno;
+    if (read_count < 0) return errno != 0 ? errno : EIO;
     if (read_count == 0) break;
     *got += static_cast<std::size_t>(read_count);
   }

@@ -7,6 +7,8 @@
 // a non-zero result code (an errno value).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -182,8 +184,17 @@ int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* go
 
 // Reads up to `count` bytes at `position` without using or moving the handle's position,
 // retrying interrupted and short reads: *got receives the number read, fewer than `count` only at
-// the end of the file or after a failure. The result is 0 or the errno of the failure.
+// the end of the file or after a failure. The result is 0 or the errno of the failure (never 0
+// for a failure). Every positioned read of the programs goes through here, so that a read error
+// is never taken for the end of a file.
 int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got);
+
+// The form of pread: the bytes read, 0 at the end of the file, -1 with errno set on an error.
+using SystemRead = ssize_t (*)(int handle, void* into, std::size_t count, off_t at);
+
+// Puts `read` in place of pread under every later ReadAt; nullptr restores pread. For tests
+// that need a read to fail at a chosen place.
+void SetSystemReadForTesting(SystemRead read);
 
 // The end-of-file mark that line readers deliver in-band.
 inline constexpr char kEndOfFileMark = '\x1A';

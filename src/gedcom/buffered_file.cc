@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "gedcom/file_reads.h"
 #include "gedcom/utf8.h"
 
 #if defined(__SSE2__)
@@ -142,7 +141,7 @@ void CloseBufferedFile(std::unique_ptr<BufferedFile>* file) { file->reset(); }
 void BufferedFile::Open(std::string_view name, bool detectEncoding) {
   handle_.Reset(OpenFile(name, false));
   if (!handle_.IsOpen()) return;
-  const std::size_t got = ReadFromFile(0, raw_.data(), CacheBlockSize);
+  const std::size_t got = ReadFromFile(0, raw_.data(), kCacheBlockSize);
   nextLoad_ = got;
   ++counters_.loads;
   if (got == 0) return;
@@ -156,7 +155,7 @@ void BufferedFile::Open(std::string_view name, bool detectEncoding) {
   // The mark is never delivered: the first block starts behind it.
   CacheBlock& first = *slots_[0];
   first.start = markLength_;
-  FillBlock(first, raw_.data() + markLength_, got - markLength_, got == CacheBlockSize);
+  FillBlock(first, raw_.data() + markLength_, got - markLength_, got == kCacheBlockSize);
   position_ = markLength_;
   offset_ = 0;
   Select(first.count > 0 ? 1 : 0);
@@ -169,7 +168,7 @@ SysPos BufferedFile::BufferedFileSize() const {
 const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
   const bool inWindow = at >= windowStart_ && at - windowStart_ < windowCount_;
   const bool blockInWindow =
-      inWindow && (windowAtEnd_ || at - windowStart_ + CacheBlockSize <= windowCount_);
+      inWindow && (windowAtEnd_ || at - windowStart_ + kCacheBlockSize <= windowCount_);
   sequentialLoads_ = at == nextLoad_ ? sequentialLoads_ + 1 : 0;
   if (!blockInWindow) {
     if (ReadFailed()) {
@@ -180,14 +179,14 @@ const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
     }
     if (sequentialLoads_ < 2) {
       // A jump, or the first block after it: just the block, which keeps lookups cheap.
-      *got = ReadFromFile(at, fallback, CacheBlockSize);
+      *got = ReadFromFile(at, fallback, kCacheBlockSize);
       nextLoad_ = at + *got;
       return fallback;
     }
     RefillWindow(at);
   }
   const std::size_t from = at - windowStart_;
-  *got = std::min(CacheBlockSize, windowCount_ - from);
+  *got = std::min(kCacheBlockSize, windowCount_ - from);
   nextLoad_ = at + *got;
   return window_.get() + from;
 }
@@ -204,8 +203,8 @@ void BufferedFile::RefillWindow(SysPos at) {
 
 std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count) {
   ++counters_.fileReads;
-  int error = 0;
-  const std::size_t got = ReadFileAt(handle_.Get(), at, into, count, &error);
+  std::size_t got = 0;
+  const int error = ReadAt(handle_.Get(), at, into, count, &got);
   if (error != 0 && firstReadError_ == 0) firstReadError_ = error;
   return got;
 }
@@ -282,7 +281,7 @@ void BufferedFile::SetPosition(SysPos position) {
 }
 
 void BufferedFile::LocateBlock() {
-  for (std::size_t slot = 1; slot <= CacheBlockCount; ++slot) {
+  for (std::size_t slot = 1; slot <= kCacheBlockCount; ++slot) {
     const CacheBlock& block = *slots_[slot - 1];
     if (block.count == 0 || position_ < block.start || position_ - block.start >= block.rawCount) {
       continue;
@@ -306,8 +305,8 @@ void BufferedFile::LocateBlock() {
 void BufferedFile::LoadBlock() {
   Select(0);
   if (!handle_.IsOpen()) return;
-  std::size_t slot = CacheBlockCount;
-  for (std::size_t i = 1; i <= CacheBlockCount; ++i) {
+  std::size_t slot = kCacheBlockCount;
+  for (std::size_t i = 1; i <= kCacheBlockCount; ++i) {
     if (slots_[i - 1]->count == 0) {
       slot = i;
       break;
@@ -320,7 +319,7 @@ void BufferedFile::LoadBlock() {
   std::size_t got = 0;
   const char* raw = ReadRaw(position_, fallback, &got);
   ++counters_.loads;
-  FillBlock(block, raw, got, got == CacheBlockSize);
+  FillBlock(block, raw, got, got == kCacheBlockSize);
   offset_ = 0;
   if (block.count > 0) Select(slot);
 }
@@ -341,7 +340,7 @@ void BufferedFile::ReadLineAcrossBlocks(std::string* line, std::size_t capacity)
   for (;;) {
     if (currentSlot_ == 0) LocateBlock();
     if (currentSlot_ == 0) {
-      if (!readSomething) line->assign(1, EndOfFileMark);
+      if (!readSomething) line->assign(1, kEndOfFileMark);
       return;
     }
     const CacheBlock& block = *current_;

@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "gedcom/file_reads.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/line_ends.h"
 
@@ -26,7 +25,7 @@ enum class LineVerdict { kNext, kStop };
 // Calls `visit` for an indexed line; *stopped tells whether the visitor ended the pass.
 LineVerdict LookAtLine(std::uint32_t level, std::string_view text, SysPos position,
                        const IndexEntryVisitor& visit, bool* stopped) {
-  if (text.empty() || text.front() == EndOfFileMark) return LineVerdict::kStop;
+  if (text.empty() || text.front() == kEndOfFileMark) return LineVerdict::kStop;
   if (level != 0) return LineVerdict::kNext;
   const std::optional<std::string_view> id = LineIdentifier(text);
   if (id && !visit(IndexEntry{position, MakeIndexKey(*id)})) {
@@ -75,7 +74,7 @@ constexpr std::size_t kBlockSlack = 64;
 // one blank and text. Such a line is neither indexed nor stops the pass.
 inline bool IsPlainSubRecordLine(const char* line) {
   return line[0] >= '1' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ' &&
-         line[2] != EndOfFileMark && !IsLineEndByte(line[2]);
+         line[2] != kEndOfFileMark && !IsLineEndByte(line[2]);
 }
 
 // True when the line end at data[at - 1] is followed by a blank line: data[at - 1] and data[at]
@@ -134,7 +133,7 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
     const __m128i space = _mm_cmpeq_epi8(second, _mm_set1_epi8(' '));
     const __m128i noText =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(third, _mm_set1_epi8(' ')),
-                                  _mm_cmpeq_epi8(third, _mm_set1_epi8(EndOfFileMark))),
+                                  _mm_cmpeq_epi8(third, _mm_set1_epi8(kEndOfFileMark))),
                      lineEnd(third));
     const __m128i plain = _mm_andnot_si128(noText, _mm_and_si128(digit, space));
     auto mask = static_cast<unsigned>(
@@ -191,12 +190,13 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
   // been looked at already.
   bool skippingLongLine = false;
   bool stopped = false;
-  int readError = 0;
   std::string scratch;
   for (;;) {
-    const std::size_t filled =
-        kept + ReadFileAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &readError);
-    if (readError != 0) return false;  // the rest of the file is unknown: no index from this
+    std::size_t got = 0;
+    if (ReadAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &got) != 0) {
+      return false;  // the rest of the file is unknown: no index from this
+    }
+    const std::size_t filled = kept + got;
     std::memset(data + filled, 0, kBlockSlack);
     const bool atEnd = filled < kScanBlockSize;
     std::size_t cursor = 0;  // the first line start of the block not yet looked at

@@ -1,9 +1,6 @@
 #include "gedcom/index_sort.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <queue>
 
@@ -133,15 +130,8 @@ class RunReader {
 
  private:
   bool ReadFully(char* into, std::size_t count) const {
-    std::size_t total = 0;
-    while (total < count) {
-      const ssize_t got =
-          pread(handle_, into + total, count - total, static_cast<off_t>(next_ + total));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      total += static_cast<std::size_t>(got);
-    }
-    return true;
+    std::size_t got = 0;
+    return ReadAt(handle_, next_, into, count, &got) == 0 && got == count;
   }
 
   FileHandle handle_;

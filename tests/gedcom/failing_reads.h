@@ -1,5 +1,5 @@
-// Test helper: makes the system reads of the GEDCOM readers fail from a chosen file position on,
-// as a disk that cannot be read behind some place would.
+// Test helper: makes the positioned reads of the programs (ReadAt) fail from a chosen file position
+// on, as a disk that cannot be read behind some place would.
 #pragma once
 
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "gedcom/file_reads.h"
+#include "foundation/file_ops.h"
 
 namespace testing_support {
 
