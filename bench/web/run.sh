@@ -6,7 +6,8 @@
 #   - the first request without index (the index build and the page) against `wc -l` on the
 #     GEDCOM file (limit 5);
 #   - the page of everyone, names only, against `wc -l` (limit 10);
-#   - the peak memory of each of these requests (limit 64 MiB).
+#   - the peak memory of each of these requests (limit 64 MiB);
+#   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.05).
 # Usage: run.sh <build dir> <scratch dir>; the generated file is kept there and reused (the same
 # file as the GEDCOM reading and index benchmarks).
 set -eu
@@ -63,3 +64,6 @@ set -- $(means "$csv")
 echo "everyone page:  $(ratio "$2" "$1") x wc -l   (Tolvar $2 s, wc -l $1 s; limit 10;" \
   "$(grep -ao 'Number of people: [0-9]*' everyone.html | tr -dc 0-9) people, $(wc -c < everyone.html) bytes)"
 echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
+
+# A cold person page in a data folder crowded with other databases (limit 1.05).
+"$here/cold_page.sh" "$build" "$scratch"
