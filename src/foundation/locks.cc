@@ -70,12 +70,12 @@ std::shared_ptr<ThreadRecord> FindThread(ThreadId threadId) {
   return nullptr;
 }
 
-// Counts a new thread unless MaxThreads are running.
+// Counts a new thread unless kMaxThreads are running.
 bool ReserveThreadSlot() {
   InitThreads();
   Registry& registry = TheRegistry();
   const std::lock_guard<std::mutex> guard(registry.mutex);
-  if (registry.running >= MaxThreads) return false;
+  if (registry.running >= kMaxThreads) return false;
   ++registry.running;
   return true;
 }

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kErrorSemaphoreBusy = 301;
 inline constexpr std::uint32_t kErrorInvalidHandle = 6;
 // A timeout that never runs out.
 inline constexpr std::uint32_t kIndefiniteWait = 0xFFFFFFFFu;
-inline constexpr std::uint32_t MaxThreads = 256;
+inline constexpr std::uint32_t kMaxThreads = 256;
 
 class Lock;
 using LockHandle = Lock*;
@@ -54,7 +54,7 @@ using ThreadProcedureWithArgument = void (*)(void* argument);
 void InitThreads();
 
 // Starts a detached thread that runs the procedure under the given name (cut to 16 characters);
-// false when MaxThreads threads (the main thread included) are running.
+// false when kMaxThreads threads (the main thread included) are running.
 [[nodiscard]] bool StartThread(ThreadProcedure procedure, std::string_view name);
 [[nodiscard]] bool StartThreadWithArgument(ThreadProcedureWithArgument procedure,
                                            std::string_view name, void* argument);

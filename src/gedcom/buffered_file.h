@@ -30,10 +30,8 @@
 #include "gedcom/line_ends.h"
 
 // Number of cached blocks per open file, and the bytes read from the file per block load.
-inline constexpr std::size_t CacheBlockCount = 8;
-inline constexpr std::size_t CacheBlockSize = 4096;
-// The line ReadLine delivers once no line is left.
-inline constexpr char EndOfFileMark = kEndOfFileMark;
+inline constexpr std::size_t kCacheBlockCount = 8;
+inline constexpr std::size_t kCacheBlockSize = 4096;
 
 // How the file's bytes become text: unchanged, or converted from UTF-16 or UTF-32 units.
 enum class StreamEncoding { Bytes, Utf16, Utf32 };
@@ -81,7 +79,7 @@ class BufferedFile {
   // Reads the next line into `line` without its line end (CR LF, LF CR, CR or LF; a pair also
   // when its two bytes lie in different blocks). A line longer than `capacity` keeps its first
   // `capacity` characters; the rest up to the line end is dropped. A last line without line feed is
-  // delivered as a line. Once no line is left, `line` is the single character EndOfFileMark, on
+  // delivered as a line. Once no line is left, `line` is the single character kEndOfFileMark, on
   // every further call until the position is set back.
   void ReadLine(std::string* line, std::size_t capacity = kLineCapacity);
 
@@ -112,7 +110,7 @@ class BufferedFile {
   friend std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding);
 
   // Converted text of a 4096-byte UTF-16 block can be half as long again as its raw bytes.
-  static constexpr std::size_t kBlockDataCapacity = CacheBlockSize * 3 / 2;
+  static constexpr std::size_t kBlockDataCapacity = kCacheBlockSize * 3 / 2;
 
   struct CacheBlock {
     SysPos start = 0;            // raw file position of the block's first byte
@@ -135,7 +133,7 @@ class BufferedFile {
   void Open(std::string_view name, bool detectEncoding);
   void LocateBlock();
   void LoadBlock();
-  // Up to CacheBlockSize raw bytes at `at`, with their number in `got` (0 at the end or on
+  // Up to kCacheBlockSize raw bytes at `at`, with their number in `got` (0 at the end or on
   // error): from the read-ahead window when it holds them or when loads have gone on in sequence,
   // else read into `fallback`.
   const char* ReadRaw(SysPos at, char* fallback, std::size_t* got);
@@ -175,8 +173,8 @@ class BufferedFile {
   std::size_t offset_ = 0;
   StreamEncoding encoding_ = StreamEncoding::Bytes;
   bool bigEndian_ = false;
-  std::array<std::unique_ptr<CacheBlock>, CacheBlockCount> slots_;
-  std::array<char, CacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
+  std::array<std::unique_ptr<CacheBlock>, kCacheBlockCount> slots_;
+  std::array<char, kCacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
   // The read-ahead window: bytes [windowStart_, windowStart_ + windowCount_) of the file, or
   // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
   // would start: the end of the previous one.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/charset.h"
@@ -38,9 +39,7 @@ std::vector<std::unique_ptr<GedcomDatabase>>& OpenDatabases() {
 std::string NormalName(std::string_view name) {
   name = name.substr(0, std::min(name.find('\0'), name.size()));
   std::string normal(CutToCapacity(name, kLineCapacity));
-  for (char& c : normal) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  LowerCaseAscii(normal);
   return normal;
 }
 
@@ -66,17 +65,12 @@ const std::string& DataDirectory() { return DataDirectorySetting(); }
 
 void SetCharsetRules(CharsetRules rules) { CharsetRulesSetting() = rules; }
 
-bool IsSafeDatabaseName(std::string_view name) {
-  return !name.empty() && name.find_first_of("/\\:*?") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos;
-}
-
 bool OpenDatabase(std::string_view name, GedcomDatabase** db, std::string* fileName) {
   *db = nullptr;
   const std::string normal = NormalName(name);
   const std::string base = DataDirectory() + normal;
   if (fileName != nullptr) *fileName = base + ".GED";
-  if (!IsSafeDatabaseName(normal)) return false;
+  if (!IsNameInsideFolder(normal)) return false;
   for (const auto& open : OpenDatabases()) {
     if (open->name == normal) {
       *db = open.get();
@@ -154,7 +148,7 @@ bool ScanForRecord(GedcomDatabase& db, std::string_view id) {
   std::string line;
   for (;;) {
     const std::uint32_t level = ReadGedcomLine(file, &line);
-    if (line.empty() || line.front() == EndOfFileMark) return false;
+    if (line.empty() || line.front() == kEndOfFileMark) return false;
     if (level != 0) continue;
     const std::optional<std::string_view> lineId = LineIdentifier(line);
     if (!lineId) continue;

@@ -39,16 +39,13 @@ void SetDataDirectory(std::string_view directory);
 // (CharsetRules::kCgi until set; charset.h). Set once at start-up, beside the data directory.
 void SetCharsetRules(CharsetRules rules);
 
-// True when `name` may name a database: not empty, and without "/", "\", ":", "*", "?" or "..",
-// so that a name from a request or from a pointer in a GEDCOM file never leaves the directory.
-[[nodiscard]] bool IsSafeDatabaseName(std::string_view name);
-
 // Opens the database `name` (the text up to its first 0 character, cut to kLineCapacity, letters
 // A to Z taken as a to z) and gives it in `*db`, or the handle already open under that name. The
 // GEDCOM file is DataDirectory() + name + ".GED"; its index is opened or built, its header's
 // character set detected under the rules set with SetCharsetRules. The handle belongs to the
 // open-database list until CloseDatabase or CloseAllDatabases; callers never free it. False when
-// the name is refused (IsSafeDatabaseName) or the file cannot be opened: `*db` is null then.
+// the name could leave the data directory (IsNameInsideFolder) or the file cannot be opened: `*db`
+// is null then.
 // `*fileName` (when given) receives the GEDCOM file name tried, for the generator's message.
 [[nodiscard]] bool OpenDatabase(std::string_view name, GedcomDatabase** db,
                                 std::string* fileName = nullptr);

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/ascii_case.h"
 #include "gedcom/charset.h"
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::size_t SkipSpaces(std::string_view text, std::size_t at) {
   while (at < text.size() && text[at] == ' ') ++at;
@@ -101,7 +100,7 @@ bool StartsWithTag(std::string_view text, std::string_view tag) {
   tag = TagCharacters(tag);
   if (text.size() < tag.size()) return false;
   for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (FoldLetter(text[i]) != FoldLetter(tag[i])) return false;
+    if (AsciiUpper(text[i]) != AsciiUpper(tag[i])) return false;
   }
   return true;
 }

@@ -29,7 +29,7 @@ inline constexpr std::uint32_t kMaxTreeDepth = 128;
 std::uint32_t ParseLevel(std::string* line);
 
 // Reads the next line (at most kLineCapacity characters) and gives its level (ParseLevel). At the
-// end of the file the level is NoLevel and `line` starts with EndOfFileMark.
+// end of the file the level is NoLevel and `line` starts with kEndOfFileMark.
 std::uint32_t ReadGedcomLine(BufferedFile& file, std::string* line);
 
 // ReadGedcomLine, then, when `ansel` is true, converts the line text from ANSEL to UTF-8.

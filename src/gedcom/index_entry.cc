@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "foundation/ascii_case.h"
+
 IndexKey MakeIndexKey(std::string_view id) {
   id = id.substr(0, std::min(id.find('\0'), id.size()));
   id = CutToCapacity(id, kIndexKeySize);
   IndexKey key{};
   for (std::size_t i = 0; i < id.size(); ++i) {
-    const char c = id[i];
-    key[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    key[i] = AsciiUpper(id[i]);
   }
   return key;
 }

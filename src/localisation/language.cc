@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "foundation/ascii_case.h"
 #include "foundation/file_ops.h"
 #include "foundation/locks.h"
 #include "foundation/process_info.h"
@@ -68,9 +69,7 @@ class CacheGuard {
 
 std::string UpperCaseCode(std::string_view code) {
   std::string upper(CutToCapacity(code, kCodeCapacity));
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperCaseAscii(upper);
   return upper;
 }
 

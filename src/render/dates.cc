@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/gedcom_lines.h"
@@ -53,8 +54,6 @@ std::string_view PhraseKey(DateQualifier qualifier) {
   return {};
 }
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void TrimLeadingSpaces(std::string* text) {
   text->erase(0, std::min(text->find_first_not_of(' '), text->size()));
 }
@@ -77,9 +76,9 @@ void ReplaceMonth(LanguageHandle language, std::string* text) {
   for (std::size_t month = 0; month < 12; ++month) {
     const std::string_view abbreviation = kMonths.substr(3 * month, 3);
     for (std::size_t at = 0; at + 3 <= text->size(); ++at) {
-      if (UpperLetter((*text)[at]) != abbreviation[0] ||
-          UpperLetter((*text)[at + 1]) != abbreviation[1] ||
-          UpperLetter((*text)[at + 2]) != abbreviation[2]) {
+      if (AsciiUpper((*text)[at]) != abbreviation[0] ||
+          AsciiUpper((*text)[at + 1]) != abbreviation[1] ||
+          AsciiUpper((*text)[at + 2]) != abbreviation[2]) {
         continue;
       }
       const std::string name = GetText(language, "month." + std::to_string(month + 1));

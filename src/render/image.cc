@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/ascii_case.h"
 #include "foundation/html.h"
 
 namespace {
@@ -11,9 +12,7 @@ namespace {
 // separators.
 std::string SourcePath(const std::string& file) {
   std::string prefix = file.substr(0, 7);
-  for (char& c : prefix) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperCaseAscii(prefix);
   if (prefix == "/IMAGES") return file;
   const std::size_t slash = file.rfind('/');
   return "/images/" + (slash == std::string::npos ? file : file.substr(slash + 1));

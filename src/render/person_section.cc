@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "render/change_stamps.h"
@@ -42,7 +43,7 @@ constexpr std::array<EventRow, 3> kEventsAfterMigration = {{
 char RawSexLetter(std::string_view sex) {
   if (sex.empty()) return 0;
   const char c = sex.front();
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return AsciiUpper(c);
 }
 
 char KeyLetter(char rawSex) { return rawSex == 'F' ? 'F' : 'M'; }

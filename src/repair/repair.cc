@@ -11,6 +11,7 @@
 #include "foundation/temp_files.h"
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/gedcom_lines.h"
 #include "repair/repair_line.h"
 #include "sorter/read_check.h"
 #include "sorter/transcript.h"
@@ -48,9 +49,8 @@ bool CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out
     // the character set replaced. An empty line also ends the header part.
     out.WriteLine(line);
     while (next()) {
-      std::size_t pos = 0;
       if (!line.empty() && !StartsWithEndMark(line) && line.front() != '0' &&
-          MatchTagAt(line, "1 CHAR", &pos)) {
+          StartsWithTag(line, "1 CHAR")) {
         ReplaceCharset(line, charset);
       }
       out.WriteLine(line);

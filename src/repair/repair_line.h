@@ -8,11 +8,6 @@
 #include <string>
 #include <string_view>
 
-// True when the characters of `line` from `*pos` on, with letters a to z taken as upper case,
-// equal `tag` (given in upper case) for the length of `tag`; then `*pos` moves behind them.
-// Nothing is required of the character after the tag. On false `*pos` is unchanged.
-[[nodiscard]] bool MatchTagAt(std::string_view line, std::string_view tag, std::size_t* pos);
-
 // The index of the first character of `line` that is neither a blank nor a decimal digit: where
 // the tag (or the cross-reference) starts behind the level number. line.size() when there is
 // none.

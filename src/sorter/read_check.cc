@@ -1,5 +1,5 @@
 #include "sorter/read_check.h"
 
 bool StartsWithEndMark(std::string_view text) {
-  return !text.empty() && (text.front() == EndOfFileMark || text.front() == '\0');
+  return !text.empty() && (text.front() == kEndOfFileMark || text.front() == '\0');
 }

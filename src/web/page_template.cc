@@ -102,7 +102,7 @@ void WritePageTemplate(const TemplateOutput& output, std::string_view templateNa
                        std::string_view databaseName, std::string_view languageCode,
                        std::string_view dataDirectory) {
   const std::string name(templateName);
-  const bool withDatabase = IsSafeDatabaseName(databaseName);
+  const bool withDatabase = IsNameInsideFolder(databaseName);
   const bool withLanguage = IsSafeLanguageCode(languageCode);
   std::string candidates[3];
   std::size_t count = 0;

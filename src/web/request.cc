@@ -3,7 +3,9 @@
 #include <limits>
 #include <optional>
 
+#include "foundation/ascii_case.h"
 #include "foundation/environment.h"
+#include "foundation/file_ops.h"
 
 namespace {
 
@@ -18,8 +20,6 @@ int EscapeDigitValue(char c) {
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   return -1;
 }
-
-char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool IsSeparator(char c) { return c == '&' || c == ';'; }
 
@@ -46,7 +46,7 @@ class QueryScanner {
 
   void Scan(PageRequest& request) {
     while (pos_ < text_.size()) {
-      const char key = ToUpperAscii(text_[pos_++]);
+      const char key = AsciiUpper(text_[pos_++]);
       switch (key) {
         case '&':
         case ';':
@@ -118,12 +118,6 @@ class QueryScanner {
   std::size_t pos_ = 0;
 };
 
-// A database name is used only as a plain file name inside the data directory.
-bool IsPlainDatabaseName(std::string_view name) {
-  return name.find_first_of("\\/:*?") == std::string_view::npos &&
-         name.find("..") == std::string_view::npos;
-}
-
 }  // namespace
 
 void DecodePercentEscapes(std::string& text) {
@@ -153,7 +147,8 @@ PageRequest DecodeQuery(std::string_view query) {
   std::string decoded = request.rawQuery;
   DecodePercentEscapes(decoded);
   QueryScanner(decoded).Scan(request);
-  if (!IsPlainDatabaseName(request.databaseName)) request.databaseName.clear();
+  // A database name is used only as a plain file name inside the data directory.
+  if (!IsNameInsideFolder(request.databaseName)) request.databaseName.clear();
   return request;
 }
 

@@ -85,9 +85,9 @@ TEST(Threads, NoMoreThanMaxThreads) {
       },
       "sleeper")) {
     ++started;
-    ASSERT_LE(started, MaxThreads);
+    ASSERT_LE(started, kMaxThreads);
   }
-  EXPECT_EQ(before + started, MaxThreads);
+  EXPECT_EQ(before + started, kMaxThreads);
   release = true;
   while (RunningThreads() != before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

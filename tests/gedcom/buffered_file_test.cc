@@ -24,7 +24,7 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string kEnd(1, EndOfFileMark);
+const std::string kEnd(1, kEndOfFileMark);
 
 std::unique_ptr<BufferedFile> OpenBytes(const TempDir& dir, std::string_view bytes,
                                         bool detect = true) {
@@ -166,7 +166,7 @@ TEST(BufferedFile, EveryLineEndInEveryFormAlsoAcrossBlocks) {
       for (std::size_t behind = 0; behind <= 3; ++behind) {
         SCOPED_TRACE(std::string(form.name) + ", " + ends.name + ", boundary " +
                      std::to_string(behind) + " units after the first line end begins");
-        const std::size_t fillerUnits = (CacheBlockSize - form.mark) / form.unit - behind;
+        const std::size_t fillerUnits = (kCacheBlockSize - form.mark) / form.unit - behind;
         const std::u32string filler(fillerUnits, U'f');
         const std::u32string text = filler + ends.first + ends.second + U"1 N\u00c4CHSTE" +
                                     ends.third + U"2 X" + ends.fourth;
@@ -200,17 +200,17 @@ TEST(BufferedFile, LongLinesAreCutNotSplit) {
                                       std::string(kLineCapacity, 'F'), "0 TRLR"}));
   // A line that spans several blocks, cut to a small capacity; the CR that lands exactly at the
   // capacity is not taken into the line.
-  const std::string huge(3 * CacheBlockSize, 'H');
+  const std::string huge(3 * kCacheBlockSize, 'H');
   file = OpenBytes(dir, huge + "\r\nA\n");
   std::string line;
   file->ReadLine(&line, 10);
   EXPECT_EQ(line, std::string(10, 'H'));
   file->ReadLine(&line, 10);
   EXPECT_EQ(line, "A");
-  file = OpenBytes(dir, std::string(CacheBlockSize - 1, 'h') + "\r\nB\n");
-  file->ReadLine(&line, CacheBlockSize);
-  EXPECT_EQ(line, std::string(CacheBlockSize - 1, 'h'));
-  file->ReadLine(&line, CacheBlockSize);
+  file = OpenBytes(dir, std::string(kCacheBlockSize - 1, 'h') + "\r\nB\n");
+  file->ReadLine(&line, kCacheBlockSize);
+  EXPECT_EQ(line, std::string(kCacheBlockSize - 1, 'h'));
+  file->ReadLine(&line, kCacheBlockSize);
   EXPECT_EQ(line, "B");
 }
 
@@ -283,14 +283,14 @@ TEST(BufferedFile, SequentialLoadsReadAhead) {
   const auto [lines, positions] = ReadWithPositions(*file);
   std::string line;
   const CacheCounters sequential = file->Counters();
-  EXPECT_EQ(sequential.loads, text.size() / CacheBlockSize + 2);  // the last finds the end
+  EXPECT_EQ(sequential.loads, text.size() / kCacheBlockSize + 2);  // the last finds the end
   EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 4);
 
   file = OpenBytes(dir, text);
   std::size_t early = 0;  // a line in the third block, the first from the read-ahead
-  for (std::size_t i = 0; positions[i] < 4 * CacheBlockSize; ++i) {
+  for (std::size_t i = 0; positions[i] < 4 * kCacheBlockSize; ++i) {
     file->ReadLine(&line);
-    if (positions[i] < 3 * CacheBlockSize) early = i;
+    if (positions[i] < 3 * kCacheBlockSize) early = i;
   }
   EXPECT_EQ(file->Counters().fileReads, 3u);  // the block at open, the next alone, a read-ahead
   std::size_t far = lines.size() - 2000;
@@ -308,7 +308,7 @@ TEST(BufferedFile, SequentialLoadsReadAhead) {
 TEST(BufferedFile, ReadBytesAcrossBlocksAndAtTheEnd) {
   TempDir dir;
   std::string bytes;
-  for (int i = 0; i < 3 * static_cast<int>(CacheBlockSize) + 17; ++i) {
+  for (int i = 0; i < 3 * static_cast<int>(kCacheBlockSize) + 17; ++i) {
     bytes.push_back(static_cast<char>(i * 7));
   }
   // An index file: no encoding detection, so even a leading FF FE is delivered.
@@ -397,7 +397,7 @@ TEST(BufferedFile, BadUnitsBecomeQuestionMarks) {
 TEST(BufferedFile, SurrogatePairSplitAcrossBlocks) {
   // With the 2-byte mark, units lie at the even raw offsets; the high surrogate takes the last
   // unit of the first block (4094), its partner the first of the next (4096).
-  const std::size_t fillerLength = CacheBlockSize / 2 - 6;
+  const std::size_t fillerLength = kCacheBlockSize / 2 - 6;
   std::u32string text(fillerLength, U'x');
   text += U"\n2 S\U0001F600\n1 NEXT\n";
   TempDir dir;

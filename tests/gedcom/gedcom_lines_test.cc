@@ -129,7 +129,7 @@ TEST_F(GedcomFileTest, RecordTreesFollowTheLevels) {
   tree = ReadRecord();
   EXPECT_FALSE(RecordExists(tree.get()));
   EXPECT_EQ(level_, NoLevel);
-  EXPECT_EQ(line_, std::string(1, EndOfFileMark));
+  EXPECT_EQ(line_, std::string(1, kEndOfFileMark));
 }
 
 TEST_F(GedcomFileTest, LineWithoutLevelEndsTheRecord) {

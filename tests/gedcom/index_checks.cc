@@ -20,7 +20,7 @@ std::vector<HeadLine> WalkHeadLines(const std::string& gedcomPath) {
   for (;;) {
     const SysPos position = file->GetPosition();
     const std::uint32_t level = ReadGedcomLine(*file, &line);
-    if (line.empty() || line[0] == EndOfFileMark) break;
+    if (line.empty() || line[0] == kEndOfFileMark) break;
     if (level != 0 || line[0] != '@') continue;
     const std::size_t second = line.find('@', 1);
     if (second != std::string::npos) heads.push_back({position, line.substr(1, second - 1)});

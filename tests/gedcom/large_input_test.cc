@@ -48,7 +48,7 @@ TEST(LargeInputs, EverySampleRecordHoldsEachOfItsLines) {
     bool inRecord = false;
     for (;;) {
       const std::uint32_t level = ReadGedcomLine(*file, &text);
-      if (level == NoLevel && !text.empty() && text[0] == EndOfFileMark) break;
+      if (level == NoLevel && !text.empty() && text[0] == kEndOfFileMark) break;
       if (level == 0) {
         expected.push_back({});
         inRecord = true;
@@ -64,7 +64,7 @@ TEST(LargeInputs, EverySampleRecordHoldsEachOfItsLines) {
     std::vector<std::vector<Line>> built;
     file->SetPosition(file->StartOfData());
     std::uint32_t level = ReadGedcomLine(*file, &text);
-    while (level != NoLevel || text.empty() || text[0] != EndOfFileMark) {
+    while (level != NoLevel || text.empty() || text[0] != kEndOfFileMark) {
       if (level != 0) {
         level = ReadGedcomLine(*file, &text);
         continue;

@@ -20,7 +20,7 @@ inline LineReading ReadWithPositions(BufferedFile& file) {
   for (;;) {
     reading.positions.push_back(file.GetPosition());
     file.ReadLine(&line);
-    if (line == std::string(1, EndOfFileMark)) return reading;
+    if (line == std::string(1, kEndOfFileMark)) return reading;
     reading.lines.push_back(line);
   }
 }

@@ -6,33 +6,6 @@
 
 namespace {
 
-TEST(MatchTagAt, ComparesFoldedLettersAndAdvancesOnlyOnAMatch) {
-  struct Case {
-    const char* line;
-    const char* tag;
-    std::size_t pos;
-    bool matches;
-    std::size_t after;
-  };
-  const Case cases[] = {
-      {"1 NAME x", "NAME", 2, true, 6},
-      {"1 name x", "NAME", 2, true, 6},
-      {"1 NAMR x", "NAME", 2, false, 2},
-      {"1 NAMEX", "NAME", 2, true, 6},  // nothing is required behind the tag
-      {"1 NAM", "NAME", 2, false, 2},
-      {"1 CHAR UTF-8", "1 CHAR", 0, true, 6},
-      {"1  CHAR", "1 CHAR", 0, false, 0},
-      {"1 fAmC F1", "FAMC", 2, true, 6},
-      {"1 NAME", "NAME", 7, false, 7},  // a position beyond the line
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.line) + " / " + c.tag);
-    std::size_t pos = c.pos;
-    EXPECT_EQ(MatchTagAt(c.line, c.tag, &pos), c.matches);
-    EXPECT_EQ(pos, c.after);
-  }
-}
-
 TEST(RepairLine, RepairsNamesAndLinks) {
   struct Case {
     const char* line;
@@ -53,6 +26,8 @@ TEST(RepairLine, RepairsNamesAndLinks) {
       {"1 HUSB   @I1@", "1 HUSB   @I1@"},
       {"10 CHIL I3", "10 CHIL @I3@"},
       {"1 CHILD x", "1 CHIL@D x@"},  // tags match as prefixes
+      {"1 fAmC F1", "1 fAmC @F1@"},  // tags match with letters folded
+      {"1 NAM x / y", "1 NAM x / y"},
       {"1 NOTE / x FAMC y", "1 NOTE / x FAMC y"},
       {"0 @I1@ INDI", "0 @I1@ INDI"},
       {"", ""},
