@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,9 @@
 #include "gedcom/database.h"
 #include "generator/progress_line.h"
 #include "generator/static_page.h"
+#include "generator/static_templates.h"
 #include "localisation/language_choice.h"
+#include "web/privacy_settings.h"
 
 namespace {
 
@@ -36,8 +39,8 @@ std::string_view DirectoryOf(std::string_view name) {
 // in place. False after a failure, with the message lines in *failure; the temporary files are
 // then still with `temps`.
 bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const std::string& pageName,
-                   LanguageHandle language, ProgressLine& progress, TempFiles& temps,
-                   std::string* failure) {
+                   LanguageHandle language, const CalendarDay& today, const PrivacyRule* privacy,
+                   ProgressLine& progress, TempFiles& temps, std::string* failure) {
   std::string tempName;
   const FileHandle h = temps.Create(tempName, DirectoryOf(pageName));
   if (h == NoHandle) {
@@ -45,7 +48,7 @@ bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const st
     return false;
   }
   OutputSink page(h);
-  WriteStaticPage(page, db, databaseName, language, Today(), &progress);
+  WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
   // A read error looks like the end of the file to the walk, so the page would silently lack
   // the rest of the people: such a page never replaces the old one.
   const int readError = db.file->FirstReadError();
@@ -73,12 +76,16 @@ int Generate(const std::string& databaseName, LanguageHandle language, OutputSin
     if (error != 0) out.WriteLine(FailureText("open", error));
     return 1;
   }
+  // Today's date is read once: the templates write it and the privacy rule counts years from it.
+  const CalendarDay today = Today();
+  const std::optional<PrivacyRule> privacy = ReadRunPrivacySettings(
+      "Vesmark", kStaticTemplateDirectory, db->name, static_cast<int>(today.year), err);
   const std::string pageName = databaseName + ".html";
   ProgressLine progress(err, ProgressLine::StandardErrorIsTerminal());
   TempFiles temps;
   std::string failure;
-  const bool written =
-      WritePageFile(*db, databaseName, pageName, language, progress, temps, &failure);
+  const bool written = WritePageFile(*db, databaseName, pageName, language, today,
+                                     privacy ? &*privacy : nullptr, progress, temps, &failure);
   CloseAllDatabases();
   if (written) return 0;
   temps.RemoveAll();

@@ -17,7 +17,8 @@ constexpr std::size_t kTitleCapacity = 256;
 }  // namespace
 
 void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view databaseName,
-                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress) {
+                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress,
+                     const PrivacyRule* privacy) {
   out.WriteLine("<html><head><title>");
   out.Write(GetText(language, "Tolvar.ListingAll", kTitleCapacity));
   out.WriteLine("</title>");
@@ -31,13 +32,13 @@ void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view datab
       "alink=\"#FF0000\">");
   const TemplateOutput templates{out, language, kVesmarkVersion, today};
   WriteStaticTemplate(templates, "header", databaseName);
-  WriteAllPeopleStatic(out, language, db, progress);
+  WriteAllPeopleStatic(out, language, db, progress, privacy);
   WriteStaticTemplate(templates, "footer", databaseName);
   out.WriteLine("</body></html>");
 }
 
 std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, GedcomDatabase& db,
-                                   ProgressLine* progress) {
+                                   ProgressLine* progress, const PrivacyRule* privacy) {
   const std::uint64_t fileSize = db.file->BufferedFileSize();
   std::uint32_t count = 0;
   std::uint32_t level = 0;
@@ -49,7 +50,8 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
                   .style = kGeneratorPage,
                   .language = language,
                   .mainDatabase = &db,
-                  .utf8 = DeliversUtf8(db)};
+                  .utf8 = DeliversUtf8(db),
+                  .privacy = privacy};
   while (NextIndividual(db, &id, &tree, &level, &line)) {
     ++count;
     {

@@ -13,6 +13,7 @@
 #include "gedcom/database.h"
 #include "generator/progress_line.h"
 #include "localisation/language.h"
+#include "render/privacy_rule.h"
 #include "web/page_template.h"
 
 // The character set the page declares when the database declares none.
@@ -21,11 +22,13 @@ inline constexpr std::string_view kDefaultPageCharset = "IBM850";
 // Writes the whole HTML page of `db`: head with title and character set, the body tag, the
 // "header" template, WriteAllPeopleStatic, the "footer" template and the closing tags. `today` is
 // what the templates' "%d" writes. `progress` (may be null) is told about every person written.
-// Write failures are kept by `out` for its Finish().
+// `privacy` is the site's privacy rule (null: none). Write failures are kept by `out` for its
+// Finish().
 void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view databaseName,
-                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress);
+                     LanguageHandle language, const CalendarDay& today, ProgressLine* progress,
+                     const PrivacyRule* privacy = nullptr);
 
 // Writes every individual of `db` in file order, each followed by "<br><hr>", then "<p>" and the
 // total. The database is the page's main database. The number of people written.
 std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, GedcomDatabase& db,
-                                   ProgressLine* progress);
+                                   ProgressLine* progress, const PrivacyRule* privacy = nullptr);

@@ -7,6 +7,7 @@
 #include "foundation/html.h"
 #include "render/person_links.h"
 #include "render/person_names.h"
+#include "render/privacy_rule.h"
 #include "render/text_budget.h"
 
 namespace {
@@ -27,6 +28,10 @@ class Chart {
                   std::int64_t column, std::int64_t budget, bool root, bool fatherSide) {
     std::string name;
     FindName(record, &name, page_.style);
+    // The room an ancestor's line needs is that of the name the link shows.
+    if (!root && page_.privacy != nullptr && JudgeRecord(page_, record).hidesName) {
+      name = GetText(page_.language, kPrivateNameKey);
+    }
     const std::int64_t needed =
         root ? 0 : static_cast<std::int64_t>(CharacterCount(name, page_.utf8)) + 5;
     const std::int64_t parents = column + needed;

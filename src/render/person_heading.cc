@@ -4,20 +4,43 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "render/person_names.h"
+#include "render/privacy_rule.h"
 
-std::string PersonHeading(const Page& page, RecordList* record) {
+namespace {
+
+// The heading of `record` whose name was found (`hasName`) as `name`.
+std::string Heading(const Page& page, const RecordNode* record, bool hasName,
+                    std::string_view name) {
+  const PersonPrivacy privacy = JudgeRecord(page, record);
   std::string heading;
-  std::string name;
-  if (TakeName(record, &name, page.style)) {
+  if (privacy.hidesName) {
+    heading = GetText(page.language, kPrivateNameKey);
+  } else if (hasName) {
     AppendHtmlText(&heading, name);
   } else {
     heading = GetText(page.language, "Person.NoName");
   }
-  const std::string lifespan = Lifespan(record->get(), page.style);
+  if (privacy.hidesLifespan) return heading;
+  const std::string lifespan = Lifespan(record, page.style);
   if (!lifespan.empty()) {
     heading += "&nbsp;&nbsp;";
     AppendHtmlText(&heading, lifespan);
   }
+  return heading;
+}
+
+}  // namespace
+
+std::string PersonHeading(const Page& page, RecordList* record) {
+  std::string name;
+  const bool hasName = TakeName(record, &name, page.style);
+  std::string heading = Heading(page, record->get(), hasName, name);
   CutInPlace(heading, kLineCapacity);
   return heading;
+}
+
+std::string PersonHeadingOfRecord(const Page& page, const RecordNode* record) {
+  std::string name;
+  const bool hasName = FindName(record, &name, page.style);
+  return Heading(page, record, hasName, name);
 }

@@ -5,6 +5,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "render/person_names.h"
+#include "render/privacy_rule.h"
 #include "render/text_budget.h"
 
 namespace {
@@ -41,11 +42,17 @@ void WriteLinkStart(const Page& page, const GedcomDatabase* db, std::string_view
   out.Write("\">");
 }
 
-// The name (or the placeholder for a missing one) within the budget, linked unless private.
+// The name (or the placeholder for a missing or hidden one) within the budget, linked unless
+// private.
 void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_view id,
-                     bool isPrivate, std::string name, std::uint32_t* budget) {
+                     const PersonPrivacy& privacy, std::string name, std::uint32_t* budget) {
+  const bool isPrivate = privacy.isPrivate;
   if (!isPrivate) WriteLinkStart(page, db, id);
-  if (name.empty()) name = GetText(page.language, "Brelok.NameNotRecorded");
+  if (privacy.hidesName) {
+    name = GetText(page.language, kPrivateNameKey);
+  } else if (name.empty()) {
+    name = GetText(page.language, "Brelok.NameNotRecorded");
+  }
   std::string_view shown = name;
   if (budget != nullptr) {
     const std::size_t characters = CharacterCount(name, page.utf8);
@@ -65,23 +72,24 @@ void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_vie
 void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
                      bool showLifespan, RecordList* tree, std::uint32_t* budget) {
   std::string ignored;
-  const bool isPrivate = TakeSubRecordText(kPrivacyTag, tree, &ignored);
+  const bool resn = TakeSubRecordText(kPrivacyTag, tree, &ignored);
+  const PersonPrivacy privacy = JudgeRecord(page, tree->get(), resn);
   std::string name;
   TakeName(tree, &name, page.style);
-  WriteLinkedName(page, db, id, isPrivate, name, budget);
+  WriteLinkedName(page, db, id, privacy, name, budget);
   if (showLifespan) {
     page.out.Write("&nbsp;&nbsp;");
-    WriteHtmlText(page.out, Lifespan(tree->get(), page.style));
+    if (!privacy.hidesLifespan) WriteHtmlText(page.out, Lifespan(tree->get(), page.style));
   }
 }
 
 void WritePersonLinkFromRecord(const Page& page, const GedcomDatabase* db, std::string_view id,
                                const RecordNode* record, std::uint32_t* budget) {
   std::string ignored;
-  const bool isPrivate = FindSubRecordText(kPrivacyTag, record, &ignored);
+  const bool resn = FindSubRecordText(kPrivacyTag, record, &ignored);
   std::string name;
   FindName(record, &name, page.style);
-  WriteLinkedName(page, db, id, isPrivate, name, budget);
+  WriteLinkedName(page, db, id, JudgeRecord(page, record, resn), name, budget);
 }
 
 void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view id) {

@@ -19,8 +19,10 @@ inline constexpr std::uint32_t kUnlimitedBudget = 0xFFFFFFFFu;
 //   for a page width above 0.
 // - LinkForm::kGeneratedPages: <a href=#id>name</a>, or <a href=database.html#id> when `db` is
 //   not the page's main database.
-// A person whose tree has a "RESN PRIVACY" line (letters in any case) gets the name without the
-// link. The name is the first NAME line in display form, or the language's text for
+// A private person (a "RESN PRIVACY" line, letters in any case, or the page's privacy rule;
+// privacy_rule.h) gets the name without the link, the text of "Person.PrivateName" in place of
+// the name when the rule hides names, and no life span when the rule presumes the person living.
+// The name is the first NAME line in display form, or the language's text for
 // "Brelok.NameNotRecorded" when there is none or it is empty. With a `budget` (null: unlimited),
 // a name of more characters than `*budget` is cut to that many and the budget becomes 0;
 // otherwise the budget shrinks by the name's characters (page.utf8 decides what a character

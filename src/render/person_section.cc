@@ -12,8 +12,10 @@
 #include "render/image.h"
 #include "render/notes.h"
 #include "render/pedigree.h"
+#include "render/person_heading.h"
 #include "render/person_links.h"
 #include "render/person_names.h"
+#include "render/privacy_rule.h"
 #include "render/raw_tree.h"
 
 namespace {
@@ -143,23 +145,6 @@ void WriteHeading(const Page& page, std::string_view label, std::string_view hea
   out.WriteLine("</h2>");
 }
 
-// The generator's heading: the name (or "Person.NoName") and the life span, as page HTML.
-std::string HeadingFromRecord(const Page& page, const RecordNode* record) {
-  std::string heading;
-  std::string name;
-  if (FindName(record, &name, page.style)) {
-    AppendHtmlText(&heading, name);
-  } else {
-    heading = GetText(page.language, "Person.NoName");
-  }
-  const std::string lifespan = Lifespan(record, page.style);
-  if (!lifespan.empty()) {
-    heading += "&nbsp;&nbsp;";
-    AppendHtmlText(&heading, lifespan);
-  }
-  return heading;
-}
-
 // Resolves a pointer of `database`'s record and registers the database it leads into.
 GedcomDatabase* Resolve(std::string_view pointer, GedcomDatabase* database, DatabaseList* databases,
                         std::string* id) {
@@ -257,7 +242,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   OutputSink& out = page.out;
   std::string ownHeading;
   if (style.sectionMakesHeading) {
-    ownHeading = HeadingFromRecord(page, record->get());
+    ownHeading = PersonHeadingOfRecord(page, record->get());
     heading = ownHeading;
   }
   if (style.writesAnchor) {
@@ -266,7 +251,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     out.Write("\"></a>");
   }
   std::string value;
-  if (FindSubRecordText("RESN PRIVACY", record->get(), &value)) {
+  if (JudgeRecord(page, record->get()).isPrivate) {
     WriteHeading(page, label, heading);
     FreeTree(record);
     return;

@@ -105,8 +105,11 @@ PersonPrivacy JudgePrivacy(const Page& page, bool hasResnPrivacy, const LifeFact
 }
 
 PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record) {
-  const bool resn = HasResnPrivacy(record);
+  return JudgeRecord(page, record, HasResnPrivacy(record));
+}
+
+PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record, bool hasResnPrivacy) {
   const PrivacyRule* rule = page.privacy;
-  if (rule == nullptr || !rule->livingRule) return JudgePrivacy(page, resn, LifeFacts{});
-  return JudgePrivacy(page, resn, ReadLifeFacts(record));
+  if (rule == nullptr || !rule->livingRule) return JudgePrivacy(page, hasResnPrivacy, LifeFacts{});
+  return JudgePrivacy(page, hasResnPrivacy, ReadLifeFacts(record));
 }

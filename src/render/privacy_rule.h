@@ -70,5 +70,10 @@ struct PersonPrivacy {
 // that needs them, so that pages without the rule do no more work than before.
 [[nodiscard]] PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record);
 
+// The same for a record whose "RESN PRIVACY" line the caller has already looked for (and may
+// have taken out).
+[[nodiscard]] PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record,
+                                        bool hasResnPrivacy);
+
 // The language key whose text replaces a hidden name.
 inline constexpr const char* kPrivateNameKey = "Person.PrivateName";

@@ -106,7 +106,8 @@ void WriteBody(const Page& page, RequestContext& context, const PageRequest& req
 
 void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                    const PageRequest& request, LanguageHandle language,
-                   std::string_view languageCode, const CalendarDay& today) {
+                   std::string_view languageCode, const CalendarDay& today,
+                   const PrivacyRule* privacy) {
   if (!opened) context = nullptr;
   WriteHeaderLines(out, context, request);
   const TemplateOutput templates{
@@ -120,7 +121,8 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                     .language = language,
                     .width = request.width,
                     .mainDatabase = context->database,
-                    .utf8 = context->database->utf8};
+                    .utf8 = context->database->utf8,
+                    .privacy = privacy};
     const std::string title = PageTitle(page, *context, request);
     out.Write(title);
     out.WriteLine("</title></head>");

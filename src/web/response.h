@@ -9,6 +9,7 @@
 #include "foundation/output_sink.h"
 #include "gedcom/request_context.h"
 #include "localisation/language.h"
+#include "render/privacy_rule.h"
 #include "web/page_template.h"
 #include "web/request.h"
 
@@ -19,7 +20,9 @@ inline constexpr std::string_view kDefaultCharset = "IBM850";
 // line, then the page from "<html><head><title>" to "</body></html>". `opened` is the result of
 // OpenRequestContext; when false, `context` may be null and the error page is written (whatever
 // the view). The page body consumes the context's person tree. `today` is what the templates'
-// "%d" writes. Write failures are left in `out` for the caller's Finish().
+// "%d" writes. `privacy` is the site's privacy rule (null: none). Write failures are left in
+// `out` for the caller's Finish().
 void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                    const PageRequest& request, LanguageHandle language,
-                   std::string_view languageCode, const CalendarDay& today = Today());
+                   std::string_view languageCode, const CalendarDay& today = Today(),
+                   const PrivacyRule* privacy = nullptr);

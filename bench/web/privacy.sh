@@ -1,0 +1,53 @@
+#!/bin/sh
+# The cost of the privacy rule for people presumed living: the CGI program, one cold process per
+# request, on a generated database of 1,000,000 individuals, each page with the rule on
+# (Privacy.Living on) against the same page with the rule off (Privacy.Living off), measured in
+# the same run (limit 1.05 each):
+#   - the person page of a well-connected person;
+#   - the page of everyone, names only.
+# Usage: privacy.sh <build dir> <scratch dir>; the generated file is kept there and reused (the
+# same file as the other web benchmarks).
+set -eu
+build=$(cd "$1" && pwd)
+scratch=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+gedgen=$build/tools/gedgen/gedgen
+tolvar=$build/src/web/Tolvar
+utf8=$scratch/gedcom-1m-utf8.ged
+if [ ! -s "$utf8" ]; then
+  "$gedgen" 1000000 --seed 1 -o "$utf8.tmp" && mv "$utf8.tmp" "$utf8"
+fi
+# Two sites that differ only in their settings file, sharing the database (each builds its own
+# index once, before the timing).
+off=$scratch/privacy-off
+on=$scratch/privacy-on
+for site in "$off" "$on"; do
+  mkdir -p "$site/data"
+  ln -sf "$utf8" "$site/data/big.GED"
+done
+echo "Privacy.Living off" > "$off/privacy"
+echo "Privacy.Living on" > "$on/privacy"
+
+person=$(awk -f "$here/well_connected.awk" "$utf8")
+export HTTP_ACCEPT_LANGUAGE=en
+means() { awk -F, 'NR > 1 { print $2 }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+csv=$scratch/privacy-hyperfine.csv
+
+# Times the query in both sites and prints the ratio on / off with the page sizes.
+compare() {
+  label=$1 query=$2 warmup=$3 runs=$4
+  export QUERY_STRING="$query"
+  (cd "$off" && "$tolvar" > page.html)  # builds the index when it is missing
+  (cd "$on" && "$tolvar" > page.html)
+  hyperfine --style basic -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+    "env -C '$off' '$tolvar'" "env -C '$on' '$tolvar'" > "$scratch/privacy-$label.txt" 2>&1 ||
+    { cat "$scratch/privacy-$label.txt"; exit 1; }
+  set -- $(means "$csv")
+  echo "$label: $(ratio "$2" "$1") x rule off   (rule on $2 s, rule off $1 s; limit 1.05;" \
+    "pages $(wc -c < "$on/page.html") and $(wc -c < "$off/page.html") bytes)"
+}
+
+echo "Tolvar, 1,000,000 individuals ($(wc -c < "$utf8") bytes), rule on against rule off"
+compare "person page $person" "D=big&P=$person" 10 200
+compare "everyone page" "D=big&V=E" 1 5
