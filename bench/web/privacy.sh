@@ -34,20 +34,32 @@ means() { awk -F, 'NR > 1 { print $2 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 csv=$scratch/privacy-hyperfine.csv
 
-# Times the query in both sites and prints the ratio on / off with the page sizes.
+# Times the query in both sites and prints the ratio on / off with the page sizes. The machine
+# may be shared: the two are timed twice, in both orders, so that a change of load in between
+# weighs on both alike; the means of the two rounds are added.
 compare() {
   label=$1 query=$2 warmup=$3 runs=$4
   export QUERY_STRING="$query"
   (cd "$off" && "$tolvar" > page.html)  # builds the index when it is missing
   (cd "$on" && "$tolvar" > page.html)
+  offCommand="env -C '$off' '$tolvar'"
+  onCommand="env -C '$on' '$tolvar'"
   hyperfine --style basic -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-    "env -C '$off' '$tolvar'" "env -C '$on' '$tolvar'" > "$scratch/privacy-$label.txt" 2>&1 ||
+    "$offCommand" "$onCommand" > "$scratch/privacy-$label.txt" 2>&1 ||
     { cat "$scratch/privacy-$label.txt"; exit 1; }
   set -- $(means "$csv")
-  echo "$label: $(ratio "$2" "$1") x rule off   (rule on $2 s, rule off $1 s; limit 1.05;" \
-    "pages $(wc -c < "$on/page.html") and $(wc -c < "$off/page.html") bytes)"
+  offTime=$1 onTime=$2
+  hyperfine --style basic -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
+    "$onCommand" "$offCommand" >> "$scratch/privacy-$label.txt" 2>&1 ||
+    { cat "$scratch/privacy-$label.txt"; exit 1; }
+  set -- $(means "$csv")
+  onTime=$(awk -v a="$onTime" -v b="$1" 'BEGIN { print (a + b) / 2 }')
+  offTime=$(awk -v a="$offTime" -v b="$2" 'BEGIN { print (a + b) / 2 }')
+  echo "$label: $(ratio "$onTime" "$offTime") x rule off   (rule on $onTime s, rule off" \
+    "$offTime s; limit 1.05; pages $(wc -c < "$on/page.html") and" \
+    "$(wc -c < "$off/page.html") bytes)"
 }
 
 echo "Tolvar, 1,000,000 individuals ($(wc -c < "$utf8") bytes), rule on against rule off"
 compare "person page $person" "D=big&P=$person" 10 200
-compare "everyone page" "D=big&V=E" 1 5
+compare "everyone page" "D=big&V=E" 1 6

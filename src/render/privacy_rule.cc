@@ -58,15 +58,44 @@ int EventEarliestYear(const RecordNode* event) {
   return earliest;
 }
 
+// True when the line is a death, burial or cremation.
+bool IsDeathLine(std::string_view text) {
+  for (const std::string_view tag : kDeathTags) {
+    if (StartsWithTag(text, tag)) return true;
+  }
+  return false;
+}
+
+// PresumedLiving(rule, ReadLifeFacts(record)), stopping at the first line that settles it: most
+// records of a family tree are of people long dead, and their birth comes early in the record.
+bool RecordPresumedLiving(const PrivacyRule& rule, const RecordNode* record) {
+  const int latestOfTheDead = rule.currentYear - rule.years - 1;
+  for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
+    const std::string_view text = line->text;
+    if (IsDeathLine(text)) return false;
+    if (line->children == nullptr || StartsWithTag(text, "CHAN")) continue;
+    const int year = EventEarliestYear(line);
+    if (year != 0 && year <= latestOfTheDead) return false;
+  }
+  return true;
+}
+
+// The verdict for a person private by its own line (`resn`) or presumed `living` by `rule`.
+PersonPrivacy Verdict(const PrivacyRule* rule, bool resn, bool living) {
+  PersonPrivacy verdict;
+  verdict.isPrivate = resn || living;
+  verdict.hidesName = verdict.isPrivate && rule != nullptr && rule->hideNames;
+  verdict.hidesLifespan = living;
+  return verdict;
+}
+
 }  // namespace
 
 LifeFacts ReadLifeFacts(const RecordNode* record) {
   LifeFacts facts;
   for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
     const std::string_view text = line->text;
-    for (const std::string_view tag : kDeathTags) {
-      if (StartsWithTag(text, tag)) facts.hasDeathLine = true;
-    }
+    if (IsDeathLine(text)) facts.hasDeathLine = true;
     // A change stamp dates the editing of the record, not the person's life.
     if (StartsWithTag(text, "CHAN")) continue;
     const int year = EventEarliestYear(line);
@@ -95,13 +124,9 @@ bool ShowAsPrivate(const Page& page, bool hasResnPrivacy, const LifeFacts& facts
 }
 
 PersonPrivacy JudgePrivacy(const Page& page, bool hasResnPrivacy, const LifeFacts& facts) {
-  PersonPrivacy verdict;
   const PrivacyRule* rule = page.privacy;
-  const bool living = rule != nullptr && rule->livingRule && PresumedLiving(*rule, facts);
-  verdict.isPrivate = hasResnPrivacy || living;
-  verdict.hidesName = verdict.isPrivate && rule != nullptr && rule->hideNames;
-  verdict.hidesLifespan = living;
-  return verdict;
+  return Verdict(rule, hasResnPrivacy,
+                 rule != nullptr && rule->livingRule && PresumedLiving(*rule, facts));
 }
 
 PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record) {
@@ -110,6 +135,6 @@ PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record) {
 
 PersonPrivacy JudgeRecord(const Page& page, const RecordNode* record, bool hasResnPrivacy) {
   const PrivacyRule* rule = page.privacy;
-  if (rule == nullptr || !rule->livingRule) return JudgePrivacy(page, hasResnPrivacy, LifeFacts{});
-  return JudgePrivacy(page, hasResnPrivacy, ReadLifeFacts(record));
+  return Verdict(rule, hasResnPrivacy,
+                 rule != nullptr && rule->livingRule && RecordPresumedLiving(*rule, record));
 }

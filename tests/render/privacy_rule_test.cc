@@ -20,7 +20,16 @@ PersonPrivacy Judge(const std::string& record, const PrivacyRule* rule) {
   OutputSink out(&ignored);
   const Page page{.out = out, .style = kCgiPage, .privacy = rule};
   const RecordList tree = Tree(record);
-  return JudgeRecord(page, tree.get());
+  const PersonPrivacy verdict = JudgeRecord(page, tree.get());
+  // The verdict from the record and the one from its facts (as a name index keeps them) agree.
+  const PersonPrivacy fromFacts =
+      JudgePrivacy(page, HasResnPrivacy(tree.get()), ReadLifeFacts(tree.get()));
+  EXPECT_EQ(fromFacts.isPrivate, verdict.isPrivate) << record;
+  EXPECT_EQ(fromFacts.hidesName, verdict.hidesName) << record;
+  EXPECT_EQ(fromFacts.hidesLifespan, verdict.hidesLifespan) << record;
+  EXPECT_EQ(ShowAsPrivate(page, HasResnPrivacy(tree.get()), ReadLifeFacts(tree.get())),
+            verdict.isPrivate);
+  return verdict;
 }
 
 TEST(PrivacyRuleTest, LifeFactsOfARecord) {
@@ -75,6 +84,9 @@ TEST(PrivacyRuleTest, VerdictForRecords) {
       {"recent marriage only", "1 MARR\n2 DATE 2001\n", true, true},
       {"old marriage only", "1 MARR\n2 DATE 1901\n", false, false},
       {"burial only", "1 BURI\n", false, false},
+      {"recent residence before an old birth", "1 RESI\n2 DATE 2001\n1 BIRT\n2 DATE 1850\n", false,
+       false},
+      {"old change stamp only", "1 CHAN\n2 DATE 1 JAN 1900\n", true, true},
       {"RESN PRIVACY and dead", "1 RESN privacy\n1 DEAT\n2 DATE 1950\n", true, false},
       {"RESN PRIVACY and living", "1 RESN PRIVACY\n1 BIRT\n2 DATE 2000\n", true, true},
   };
