@@ -1,15 +1,45 @@
 // The privacy rule: which people a page shows as private.
 #include "render/privacy_rule.h"
 
+#include <cstdint>
 #include <string_view>
 
-#include "gedcom/gedcom_lines.h"
 #include "render/page.h"
 
 namespace {
 
-// Lines that say the person has died, whether they carry a date or not.
-constexpr std::string_view kDeathTags[] = {"DEAT", "BURI", "CREM"};
+// The tags are matched as everywhere (a prefix, letters a to z folded to upper case), but by a
+// matcher of its own that knows its tags are upper case: the rule looks at every line of every
+// person of a page, and the general matcher's cost would show on the page of everyone.
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// True when `text` begins with `tag` (upper case).
+bool HasTag(std::string_view text, std::string_view tag) {
+  if (text.size() < tag.size()) return false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    if (Upper(text[i]) != tag[i]) return false;
+  }
+  return true;
+}
+
+enum class LineKind : std::uint8_t { kOther, kDeath, kChangeStamp };
+
+// A DEAT, BURI or CREM line says the person has died, with a date or without; CHAN dates the
+// editing of the record, not the person's life.
+LineKind KindOf(std::string_view text) {
+  if (text.empty()) return LineKind::kOther;
+  switch (Upper(text.front())) {
+    case 'D':
+      return HasTag(text, "DEAT") ? LineKind::kDeath : LineKind::kOther;
+    case 'B':
+      return HasTag(text, "BURI") ? LineKind::kDeath : LineKind::kOther;
+    case 'C':
+      if (HasTag(text, "CREM")) return LineKind::kDeath;
+      return HasTag(text, "CHAN") ? LineKind::kChangeStamp : LineKind::kOther;
+    default:
+      return LineKind::kOther;
+  }
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -51,19 +81,11 @@ int EventEarliestYear(const RecordNode* event) {
   int earliest = 0;
   for (const RecordNode* child = event->children.get(); child != nullptr;
        child = child->next.get()) {
-    if (!StartsWithTag(child->text, "DATE")) continue;
+    if (!HasTag(child->text, "DATE")) continue;
     const int year = EarliestYear(std::string_view(child->text).substr(4));
     if (year != 0 && (earliest == 0 || year < earliest)) earliest = year;
   }
   return earliest;
-}
-
-// True when the line is a death, burial or cremation.
-bool IsDeathLine(std::string_view text) {
-  for (const std::string_view tag : kDeathTags) {
-    if (StartsWithTag(text, tag)) return true;
-  }
-  return false;
 }
 
 // PresumedLiving(rule, ReadLifeFacts(record)), stopping at the first line that settles it: most
@@ -71,9 +93,9 @@ bool IsDeathLine(std::string_view text) {
 bool RecordPresumedLiving(const PrivacyRule& rule, const RecordNode* record) {
   const int latestOfTheDead = rule.currentYear - rule.years - 1;
   for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
-    const std::string_view text = line->text;
-    if (IsDeathLine(text)) return false;
-    if (line->children == nullptr || StartsWithTag(text, "CHAN")) continue;
+    const LineKind kind = KindOf(line->text);
+    if (kind == LineKind::kDeath) return false;
+    if (line->children == nullptr || kind == LineKind::kChangeStamp) continue;
     const int year = EventEarliestYear(line);
     if (year != 0 && year <= latestOfTheDead) return false;
   }
@@ -94,10 +116,9 @@ PersonPrivacy Verdict(const PrivacyRule* rule, bool resn, bool living) {
 LifeFacts ReadLifeFacts(const RecordNode* record) {
   LifeFacts facts;
   for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
-    const std::string_view text = line->text;
-    if (IsDeathLine(text)) facts.hasDeathLine = true;
-    // A change stamp dates the editing of the record, not the person's life.
-    if (StartsWithTag(text, "CHAN")) continue;
+    const LineKind kind = KindOf(line->text);
+    if (kind == LineKind::kDeath) facts.hasDeathLine = true;
+    if (kind == LineKind::kChangeStamp) continue;
     const int year = EventEarliestYear(line);
     if (year != 0 && (facts.earliestEventYear == 0 || year < facts.earliestEventYear)) {
       facts.earliestEventYear = year;
@@ -108,7 +129,7 @@ LifeFacts ReadLifeFacts(const RecordNode* record) {
 
 bool HasResnPrivacy(const RecordNode* record) {
   for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
-    if (StartsWithTag(line->text, "RESN PRIVACY")) return true;
+    if (HasTag(line->text, "RESN PRIVACY")) return true;
   }
   return false;
 }
