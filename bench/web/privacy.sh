@@ -30,13 +30,13 @@ echo "Privacy.Living on" > "$on/privacy"
 
 person=$(awk -f "$here/well_connected.awk" "$utf8")
 export HTTP_ACCEPT_LANGUAGE=en
-means() { awk -F, 'NR > 1 { print $2 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 csv=$scratch/privacy-hyperfine.csv
 
-# Times the query in both sites and prints the ratio on / off with the page sizes. The machine
-# may be shared: the two are timed twice, in both orders, so that a change of load in between
-# weighs on both alike; the means of the two rounds are added.
+# Times the query in both sites and prints the ratio on / off of the mean wall-clock time, and
+# of the processor time (user and system), which a busy machine disturbs less, with the page
+# sizes. The two are timed twice, in both orders, so that a change of load in between weighs on
+# both alike; the figures of the two rounds are averaged.
 compare() {
   label=$1 query=$2 warmup=$3 runs=$4
   export QUERY_STRING="$query"
@@ -44,20 +44,19 @@ compare() {
   (cd "$on" && "$tolvar" > page.html)
   offCommand="env -C '$off' '$tolvar'"
   onCommand="env -C '$on' '$tolvar'"
+  log=$scratch/privacy-timing.txt
   hyperfine --style basic -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-    "$offCommand" "$onCommand" > "$scratch/privacy-$label.txt" 2>&1 ||
-    { cat "$scratch/privacy-$label.txt"; exit 1; }
-  set -- $(means "$csv")
-  offTime=$1 onTime=$2
+    "$offCommand" "$onCommand" > "$log" 2>&1 || { cat "$log"; exit 1; }
+  cp "$csv" "$csv.1"
   hyperfine --style basic -N --warmup "$warmup" --runs "$runs" --export-csv "$csv" \
-    "$onCommand" "$offCommand" >> "$scratch/privacy-$label.txt" 2>&1 ||
-    { cat "$scratch/privacy-$label.txt"; exit 1; }
-  set -- $(means "$csv")
-  onTime=$(awk -v a="$onTime" -v b="$1" 'BEGIN { print (a + b) / 2 }')
-  offTime=$(awk -v a="$offTime" -v b="$2" 'BEGIN { print (a + b) / 2 }')
-  echo "$label: $(ratio "$onTime" "$offTime") x rule off   (rule on $onTime s, rule off" \
-    "$offTime s; limit 1.05; pages $(wc -c < "$on/page.html") and" \
-    "$(wc -c < "$off/page.html") bytes)"
+    "$onCommand" "$offCommand" >> "$log" 2>&1 || { cat "$log"; exit 1; }
+  # Per setting: mean wall time and mean processor time over both rounds.
+  set -- $(awk -F, 'FNR > 1 { on = index($1, "privacy-on") > 0; wall[on] += $2 / 2;
+                               cpu[on] += ($5 + $6) / 2 }
+                    END { print wall[1], wall[0], cpu[1], cpu[0] }' "$csv.1" "$csv")
+  echo "$label: $(ratio "$1" "$2") x rule off   (rule on $1 s, rule off $2 s; limit 1.05;" \
+    "pages $(wc -c < "$on/page.html") and $(wc -c < "$off/page.html") bytes)"
+  echo "    processor time: $(ratio "$3" "$4") x rule off   (rule on $3 s, rule off $4 s)"
 }
 
 echo "Tolvar, 1,000,000 individuals ($(wc -c < "$utf8") bytes), rule on against rule off"
