@@ -88,9 +88,10 @@ void ReadSettingsFile(std::string_view fileName, PrivacyRule* rule, std::string*
     return;
   }
   bool faulty = false;
+  TextLineReader reader(file.Get());
   std::string line;
   for (std::size_t number = 1;; ++number) {
-    ReadTextLine(file.Get(), line, kLongLineCapacity);
+    reader.ReadLine(line, kLongLineCapacity);
     const std::string_view content = TrimSpaces(line);
     if (!content.empty() && content.front() == kEndOfFileMark) break;
     if (content.empty() || content.front() == '#') continue;
@@ -104,6 +105,10 @@ void ReadSettingsFile(std::string_view fileName, PrivacyRule* rule, std::string*
                std::string(CutToCapacity(content, kCodeCapacity * 2)) + "\" is not understood");
       faulty = true;
     }
+  }
+  if (reader.Failed()) {
+    complain("cannot be read");
+    faulty = true;
   }
   // Whatever else the file says, a faulty file keeps the living private.
   if (faulty) rule->livingRule = true;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -127,9 +126,8 @@ TEST_F(PrivacySettingsTest, TheDatabaseFileWinsOverTheSiteFile) {
 }
 
 TEST_F(PrivacySettingsTest, AFileThatCannotBeReadKeepsTheLivingPrivate) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  WriteFile(dir_.File("privacy"), "Privacy.Living off\n");
-  ASSERT_EQ(chmod(dir_.File("privacy").c_str(), 0), 0);
+  // A folder in the file's place: it exists, but no line can be read from it.
+  ASSERT_EQ(mkdir(dir_.File("privacy").c_str(), 0755), 0);
   std::string problem;
   const std::optional<PrivacyRule> rule = Read(&problem);
   ASSERT_TRUE(rule.has_value());
