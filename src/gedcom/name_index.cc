@@ -1,0 +1,543 @@
+#include "gedcom/name_index.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/wide_number.h"
+#include "gedcom/name_index_scan.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "TOLVNDX1";
+constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::uint32_t kUnknownYear = 0xFFFFFFFFu;
+
+// Flags of a person entry.
+constexpr std::uint8_t kFlagResnPrivacy = 1;
+constexpr std::uint8_t kFlagDeathLine = 2;
+constexpr std::uint8_t kFlagHasName = 4;
+
+// ---- Bytes ------------------------------------------------------------------------------------
+
+void PutLittleEndian(std::string* out, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
+void PutText(std::string* out, std::string_view text) {
+  text = text.substr(0, std::min<std::size_t>(text.size(), 0xFFFF));
+  PutLittleEndian(out, text.size(), 2);
+  out->append(text);
+}
+
+// Reads little-endian numbers and length-prefixed texts from a range of bytes; every read past
+// the range fails and makes the reader fail for good.
+class ByteReader {
+ public:
+  ByteReader(const char* data, std::size_t size) : data_(data), size_(size) {}
+
+  bool Number(std::size_t bytes, std::uint64_t* value) {
+    if (failed_ || size_ - at_ < bytes) return Fail();
+    *value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      *value |= std::uint64_t{static_cast<unsigned char>(data_[at_ + i])} << (8 * i);
+    }
+    at_ += bytes;
+    return true;
+  }
+
+  bool Text(std::string_view* text) {
+    std::uint64_t length = 0;
+    if (!Number(2, &length) || size_ - at_ < length) return Fail();
+    *text = std::string_view(data_ + at_, static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+    return true;
+  }
+
+  void Seek(std::uint64_t at) {
+    if (at > size_) {
+      Fail();
+    } else {
+      at_ = static_cast<std::size_t>(at);
+    }
+  }
+  [[nodiscard]] std::size_t At() const { return at_; }
+
+ private:
+  bool Fail() {
+    failed_ = true;
+    return false;
+  }
+  const char* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+  bool failed_ = false;
+};
+
+// Writes at the end of a file through a buffer and counts the bytes.
+class FileWriter {
+ public:
+  explicit FileWriter(FileHandle h) : handle_(h) { buffer_.reserve(kWriteBuffer); }
+
+  void Write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
+    buffer_.append(bytes);
+    written_ += bytes.size();
+  }
+
+  bool Flush() {
+    if (error_ == 0 && !buffer_.empty()) {
+      error_ = WriteFileBytes(handle_, buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+    return error_ == 0;
+  }
+
+  [[nodiscard]] std::uint64_t Written() const { return written_; }
+
+ private:
+  FileHandle handle_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+  int error_ = 0;
+};
+
+// ---- Records of the build -----------------------------------------------------------------------
+
+// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
+// then 0, the folded given names, 0, the birth year (big-endian, unknown last) and the
+// identifier. `*prefixLength` receives the length of the directory prefix.
+std::string SortKeyOf(const NameRecord& record, NameTextForm form, std::size_t* prefixLength) {
+  const std::string key = FoldCase(SurnameOfName(record.name), form);
+  const SurnameInitial initial = InitialOf(key, form);
+  std::string sortKey;
+  sortKey.push_back(static_cast<char>(initial.initialClass));
+  sortKey += initial.text;
+  sortKey.push_back('\0');
+  sortKey += key;
+  *prefixLength = sortKey.size();
+  sortKey.push_back('\0');
+  sortKey += FoldCase(GivenNamesOfName(record.name), form);
+  sortKey.push_back('\0');
+  const std::uint32_t year = LifespanYear(record.birthDate);
+  const std::uint32_t sortYear = year == 0 ? kUnknownYear : year;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    sortKey.push_back(static_cast<char>(sortYear >> shift));
+  }
+  sortKey += FoldCase(record.id, NameTextForm::kCodePage850);
+  return sortKey;
+}
+
+// The person entry as the file holds it.
+void PutPersonEntry(std::string* out, const NameRecord& record) {
+  std::uint8_t flags = 0;
+  if (record.resnPrivacy) flags |= kFlagResnPrivacy;
+  if (record.hasDeathLine) flags |= kFlagDeathLine;
+  if (record.hasName) flags |= kFlagHasName;
+  PutLittleEndian(out, flags, 1);
+  PutLittleEndian(out, record.earliestEventYear, 4);
+  PutText(out, record.id);
+  PutText(out, record.name);
+  PutText(out, record.birthDate);
+  PutText(out, record.deathDate);
+}
+
+bool HasSmallLetter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// Collects the directory and the initials while the sorted people are written.
+class DirectoryBuilder {
+ public:
+  DirectoryBuilder(FileWriter& people, FileWriter& directory)
+      : people_(people), directory_(directory) {}
+
+  // One person, in sort order: `prefix` is the surname's directory prefix, `display` the
+  // surname as written, `entry` the person entry.
+  void Add(std::string_view prefix, std::string_view display, std::string_view entry) {
+    if (!open_ || prefix != prefix_) {
+      Close();
+      open_ = true;
+      prefix_.assign(prefix);
+      display_.assign(display);
+      first_ = kHeaderSize + people_.Written();
+      count_ = 0;
+    } else if (!HasSmallLetter(display_) && HasSmallLetter(display)) {
+      display_.assign(display);
+    }
+    people_.Write(entry);
+    ++count_;
+    ++personCount_;
+  }
+
+  // Ends the last surname.
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    const auto initialClass = static_cast<InitialClass>(prefix_.front());
+    const std::size_t zero = prefix_.find('\0', 1);
+    const std::string_view initialText = std::string_view(prefix_).substr(1, zero - 1);
+    if (initials_.empty() || initials_.back().initialClass != initialClass ||
+        initials_.back().text != initialText) {
+      NameInitial initial;
+      initial.initialClass = initialClass;
+      initial.text.assign(initialText);
+      initial.firstSurname = slots_.size();
+      initials_.push_back(initial);
+    }
+    ++initials_.back().surnameCount;
+    initials_.back().personCount += count_;
+    slots_.push_back(directory_.Written());
+    std::string entry;
+    PutLittleEndian(&entry, first_, 8);
+    PutLittleEndian(&entry, count_, 4);
+    PutText(&entry, prefix_);
+    PutText(&entry, display_);
+    directory_.Write(entry);
+  }
+
+  [[nodiscard]] const std::vector<std::uint64_t>& Slots() const { return slots_; }
+  [[nodiscard]] const std::vector<NameInitial>& Initials() const { return initials_; }
+  [[nodiscard]] std::uint64_t PersonCount() const { return personCount_; }
+
+ private:
+  FileWriter& people_;
+  FileWriter& directory_;
+  bool open_ = false;
+  std::string prefix_;
+  std::string display_;
+  std::uint64_t first_ = 0;
+  std::uint32_t count_ = 0;
+  std::uint64_t personCount_ = 0;
+  std::vector<std::uint64_t> slots_;  // offsets of the entries within the directory
+  std::vector<NameInitial> initials_;
+};
+
+// Creates a new file under `name`, replacing one left behind by an earlier process with the same
+// id.
+FileHandle CreateFresh(const std::string& name) {
+  bool existed = false;
+  FileHandle h = CreateNewFile(name, &existed);
+  if (h == NoHandle && existed && DeleteFile(name)) h = CreateNewFile(name, &existed);
+  return h;
+}
+
+// Copies the bytes of `from` (from its start) to the end of `to`.
+bool AppendFileContents(FileHandle from, FileWriter& to) {
+  std::string buffer(kWriteBuffer, '\0');
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = pread(from, buffer.data(), buffer.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    at += got;
+  }
+}
+
+// Writes the whole index into `out` (created empty); false on any failure.
+bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
+                    const NameIndexOptions& options) {
+  const NameTextForm form = NameTextFormOf(db);
+  NameRecordSorter sorter(tempPrefix + ".run", options.limits);
+  std::string payload;
+  const bool scanned = ScanIndividualNames(db, [&](const NameRecord& record) {
+    std::size_t prefixLength = 0;
+    const std::string sortKey = SortKeyOf(record, form, &prefixLength);
+    payload.clear();
+    PutLittleEndian(&payload, prefixLength, 2);
+    PutText(&payload, SurnameOfName(record.name));
+    PutPersonEntry(&payload, record);
+    return sorter.Add(sortKey, payload);
+  });
+  if (!scanned) return false;
+
+  const std::string directoryName = tempPrefix + ".dir";
+  ScopedFile directoryFile(CreateFresh(directoryName));
+  if (!directoryFile.IsOpen()) return false;
+  struct RemoveOnExit {
+    const std::string& name;
+    ~RemoveOnExit() { DeleteFile(name); }
+  } removeDirectory{directoryName};
+
+  FileWriter people(out);
+  people.Write(std::string(kHeaderSize, '\0'));
+  FileWriter directory(directoryFile.Get());
+  DirectoryBuilder builder(people, directory);
+  const bool sorted = sorter.Finish([&](std::string_view key, std::string_view data) {
+    ByteReader reader(data.data(), data.size());
+    std::uint64_t prefixLength = 0;
+    std::string_view display;
+    if (!reader.Number(2, &prefixLength) || !reader.Text(&display) || prefixLength > key.size()) {
+      return false;
+    }
+    builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), display,
+                data.substr(reader.At()));
+    return true;
+  });
+  if (!sorted) return false;
+  builder.Close();
+  if (!directory.Flush()) return false;
+
+  const std::uint64_t directoryOffset = people.Written();
+  if (!AppendFileContents(directoryFile.Get(), people)) return false;
+  const std::uint64_t slotsOffset = people.Written();
+  std::string table;
+  for (const std::uint64_t slot : builder.Slots()) {
+    table.clear();
+    PutLittleEndian(&table, directoryOffset + slot, 8);
+    people.Write(table);
+  }
+  const std::uint64_t initialsOffset = people.Written();
+  table.clear();
+  PutLittleEndian(&table, builder.Initials().size(), 4);
+  for (const NameInitial& initial : builder.Initials()) {
+    PutLittleEndian(&table, static_cast<std::uint8_t>(initial.initialClass), 1);
+    PutText(&table, initial.text);
+    PutLittleEndian(&table, initial.firstSurname, 8);
+    PutLittleEndian(&table, initial.surnameCount, 8);
+    PutLittleEndian(&table, initial.personCount, 8);
+  }
+  people.Write(table);
+  const std::uint64_t fileSize = people.Written();
+  if (!people.Flush()) return false;
+
+  std::string header(kMagic);
+  PutLittleEndian(&header, builder.PersonCount(), 8);
+  PutLittleEndian(&header, builder.Slots().size(), 8);
+  PutLittleEndian(&header, directoryOffset, 8);
+  PutLittleEndian(&header, slotsOffset, 8);
+  PutLittleEndian(&header, initialsOffset, 8);
+  PutLittleEndian(&header, fileSize, 8);
+  PutLittleEndian(&header, static_cast<std::uint8_t>(form), 8);
+  return SetFilePos(out, 0) && WriteFileBytes(out, header.data(), header.size()) == 0;
+}
+
+// Maps an open index file and reads its header and initials; false when the file is not a whole
+// name index.
+bool LoadNameIndex(FileHandle h, NameIndex* index) {
+  const std::uint64_t size = GetFileSize(h);
+  if (size < kHeaderSize || !index->mapping.Map(h, size)) return false;
+  ByteReader reader(index->mapping.Data(), index->mapping.Size());
+  if (std::string_view(index->mapping.Data(), kMagic.size()) != kMagic) return false;
+  reader.Seek(kMagic.size());
+  std::uint64_t directoryOffset = 0;
+  std::uint64_t initialsOffset = 0;
+  std::uint64_t fileSize = 0;
+  std::uint64_t form = 0;
+  if (!reader.Number(8, &index->personCount) || !reader.Number(8, &index->surnameCount) ||
+      !reader.Number(8, &directoryOffset) || !reader.Number(8, &index->slotsOffset) ||
+      !reader.Number(8, &initialsOffset) || !reader.Number(8, &fileSize) ||
+      !reader.Number(8, &form)) {
+    return false;
+  }
+  if (fileSize != size || form > static_cast<std::uint64_t>(NameTextForm::kCodePage850) ||
+      index->slotsOffset > size || (size - index->slotsOffset) / 8 < index->surnameCount) {
+    return false;
+  }
+  index->form = static_cast<NameTextForm>(form);
+  reader.Seek(initialsOffset);
+  std::uint64_t count = 0;
+  if (!reader.Number(4, &count)) return false;
+  index->initials.clear();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    NameInitial initial;
+    std::uint64_t initialClass = 0;
+    std::string_view text;
+    if (!reader.Number(1, &initialClass) || !reader.Text(&text) ||
+        !reader.Number(8, &initial.firstSurname) || !reader.Number(8, &initial.surnameCount) ||
+        !reader.Number(8, &initial.personCount) ||
+        initialClass > static_cast<std::uint64_t>(InitialClass::kNoSurname) ||
+        initial.firstSurname > index->surnameCount ||
+        initial.surnameCount > index->surnameCount - initial.firstSurname) {
+      return false;
+    }
+    initial.initialClass = static_cast<InitialClass>(initialClass);
+    initial.text.assign(text);
+    index->initials.push_back(std::move(initial));
+  }
+  return true;
+}
+
+// Opens the index file `name`; with `gedcomTime`, only when the file carries that time.
+std::unique_ptr<NameIndex> OpenNameIndexFile(const std::string& name,
+                                             const std::optional<FileTime>* gedcomTime) {
+  const ScopedFile file(OpenFile(name, false));
+  if (!file.IsOpen()) return nullptr;
+  if (gedcomTime != nullptr) {
+    const std::optional<FileTime> time = FileModificationTime(file.Get());
+    if (!*gedcomTime || !time || *time != **gedcomTime) return nullptr;
+  }
+  auto index = std::make_unique<NameIndex>();
+  index->name = name;
+  if (!LoadNameIndex(file.Get(), index.get())) return nullptr;
+  return index;
+}
+
+std::string TemporaryDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir != nullptr && *dir != '\0' ? std::string(dir) : std::string("/tmp");
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+NameTextForm NameTextFormOf(const GedcomDatabase& db) {
+  if (db.utf8) return NameTextForm::kUtf8;
+  if (db.charsetName == "ISO-8859-1" || db.charsetName == "windows-1252") {
+    return NameTextForm::kLatin1;
+  }
+  return NameTextForm::kCodePage850;
+}
+
+bool BuildNameIndex(GedcomDatabase& db, const std::string& ndxName,
+                    const NameIndexOptions& options) {
+  // Read before the pass: a change of the GEDCOM file while it is read leaves the new index with
+  // an older time than the file, so the next open builds it again.
+  const std::optional<FileTime> gedcomTime = FileModificationTime(db.file->Handle());
+  // Temporary files carry the process id, so that processes building at once never share one.
+  const std::string prefix = ndxName + "." + CardToText(static_cast<std::uint64_t>(getpid()));
+  const std::string built = prefix + ".new";
+  ScopedFile out(CreateFresh(built));
+  if (!out.IsOpen()) return false;
+  const bool written = WriteNameIndex(db, prefix, out.Get(), options);
+  // On the disk before its name, so that a crash never leaves an index cut short under it.
+  const bool durable = written && FlushFile(out.Get()) == 0;
+  const bool closed = out.Close() == 0;
+  if (!written || !durable || !closed) {
+    DeleteFile(built);
+    return false;
+  }
+  if (gedcomTime) SetFileModificationTime(built, *gedcomTime);
+  if (!RenameFile(built, ndxName)) {
+    DeleteFile(built);
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<NameIndex> OpenNameIndex(GedcomDatabase& db, const NameIndexOptions& options) {
+  if (db.index == nullptr || !IsBufferedFileOpen(db.file.get())) return nullptr;
+  const std::string& gedcomName = db.index->gedcomName;
+  const std::string name = gedcomName.substr(0, gedcomName.size() - 4) + ".NDX";
+  const std::optional<FileTime> gedcomTime = FileModificationTime(db.file->Handle());
+  if (auto index = OpenNameIndexFile(name, &gedcomTime)) return index;
+  if (BuildNameIndex(db, name, options)) {
+    // The index just built, whatever its time: a GEDCOM file changed during the build is
+    // indexed again by the next request.
+    if (auto index = OpenNameIndexFile(name, nullptr)) return index;
+  }
+  // A data directory where nothing can be written: a private index in the temporary directory,
+  // mapped and removed at once.
+  const std::string fallback =
+      TemporaryDirectory() + "/tolvar-" + CardToText(static_cast<std::uint64_t>(getpid())) + ".NDX";
+  if (!BuildNameIndex(db, fallback, options)) return nullptr;
+  auto index = OpenNameIndexFile(fallback, nullptr);
+  DeleteFile(fallback);
+  return index;
+}
+
+bool SurnameAt(const NameIndex& index, std::uint64_t i, NameSurname* surname) {
+  if (i >= index.surnameCount) return false;
+  ByteReader reader(index.mapping.Data(), index.mapping.Size());
+  reader.Seek(index.slotsOffset + i * 8);
+  std::uint64_t at = 0;
+  if (!reader.Number(8, &at)) return false;
+  reader.Seek(at);
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+  std::string_view prefix;
+  if (!reader.Number(8, &first) || !reader.Number(4, &count) || !reader.Text(&prefix) ||
+      !reader.Text(&surname->display)) {
+    return false;
+  }
+  const std::size_t zero = prefix.find('\0', 1);
+  if (prefix.empty() || zero == std::string_view::npos) return false;
+  surname->key = prefix.substr(zero + 1);
+  surname->firstPerson = first;
+  surname->personCount = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+std::optional<std::uint64_t> FindSurname(const NameIndex& index, std::string_view surname) {
+  const std::string key = FoldCase(TrimBlanks(surname), index.form);
+  const SurnameInitial initial = InitialOf(key, index.form);
+  std::string sought;
+  sought.push_back(static_cast<char>(initial.initialClass));
+  sought += initial.text;
+  sought.push_back('\0');
+  sought += key;
+  std::uint64_t lo = 0;
+  std::uint64_t hi = index.surnameCount;
+  ByteReader reader(index.mapping.Data(), index.mapping.Size());
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    reader.Seek(index.slotsOffset + mid * 8);
+    std::uint64_t at = 0;
+    std::string_view prefix;
+    if (!reader.Number(8, &at)) return std::nullopt;
+    reader.Seek(at + 12);  // behind the first person's offset and the count
+    if (!reader.Text(&prefix)) return std::nullopt;
+    if (prefix == sought) return mid;
+    if (prefix < sought) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string InitialLinkText(const NameInitial& initial) {
+  switch (initial.initialClass) {
+    case InitialClass::kLetter:
+      return initial.text;
+    case InitialClass::kOther:
+      return "#";
+    case InitialClass::kNoSurname:
+      return "-";
+  }
+  return {};
+}
+
+std::optional<std::size_t> FindInitial(const NameIndex& index, std::string_view text) {
+  const std::string folded = FoldCase(TrimBlanks(text), index.form);
+  for (std::size_t i = 0; i < index.initials.size(); ++i) {
+    if (InitialLinkText(index.initials[i]) == folded) return i;
+  }
+  return std::nullopt;
+}
+
+bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
+                       const NamePersonVisitor& visit) {
+  ByteReader reader(index.mapping.Data(), index.mapping.Size());
+  reader.Seek(surname.firstPerson);
+  for (std::uint32_t i = 0; i < surname.personCount; ++i) {
+    NamePerson person;
+    std::uint64_t flags = 0;
+    std::uint64_t year = 0;
+    if (!reader.Number(1, &flags) || !reader.Number(4, &year) || !reader.Text(&person.id) ||
+        !reader.Text(&person.name) || !reader.Text(&person.birthDate) ||
+        !reader.Text(&person.deathDate)) {
+      return false;
+    }
+    person.resnPrivacy = (flags & kFlagResnPrivacy) != 0;
+    person.hasDeathLine = (flags & kFlagDeathLine) != 0;
+    person.hasName = (flags & kFlagHasName) != 0;
+    person.earliestEventYear = static_cast<std::uint32_t>(year);
+    if (!visit(person)) return false;
+  }
+  return true;
+}

@@ -1,0 +1,277 @@
+#include "gedcom/name_index_sort.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <queue>
+
+#include "foundation/wide_number.h"
+
+namespace {
+
+constexpr std::size_t kPartLimit = 64 * 1024;
+constexpr std::size_t kHeaderBytes = 8;  // key length and payload length
+constexpr std::size_t kReadBuffer = 128 * 1024;
+
+std::uint32_t LoadWord(const char* bytes) {
+  std::uint32_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// One record of a run: its key and payload, viewed in a buffer.
+struct RecordView {
+  std::string_view key;
+  std::string_view payload;
+};
+
+RecordView ViewAt(const char* bytes) {
+  const std::uint32_t keyLength = LoadWord(bytes);
+  const std::uint32_t payloadLength = LoadWord(bytes + 4);
+  return {std::string_view(bytes + kHeaderBytes, keyLength),
+          std::string_view(bytes + kHeaderBytes + keyLength, payloadLength)};
+}
+
+// Reads the records of one run in large pieces.
+class RunReader {
+ public:
+  RunReader(FileHandle h, std::uint64_t offset, std::uint64_t bytes)
+      : handle_(h), next_(offset), remaining_(bytes) {}
+
+  // Moves to the next record; false at the end of the run, or with *failed set when the file
+  // could not be read or holds a damaged record.
+  bool Advance(bool* failed) {
+    at_ += currentLength_;
+    currentLength_ = 0;
+    if (!HaveBytes(kHeaderBytes, failed)) return false;
+    const std::size_t length =
+        kHeaderBytes + LoadWord(buffer_.data() + at_) + LoadWord(buffer_.data() + at_ + 4);
+    if (!HaveBytes(length, failed)) {
+      *failed = true;  // a run never ends inside a record
+      return false;
+    }
+    current_ = ViewAt(buffer_.data() + at_);
+    currentLength_ = length;
+    return true;
+  }
+
+  [[nodiscard]] const RecordView& Current() const { return current_; }
+
+ private:
+  // Makes `n` bytes from `at_` available; false at the end of the run or on a read error.
+  bool HaveBytes(std::size_t n, bool* failed) {
+    if (buffer_.size() - at_ >= n) return true;
+    buffer_.erase(0, at_);
+    at_ = 0;
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(remaining_, std::max(kReadBuffer, n) - buffer_.size()));
+    if (want == 0) return false;
+    const std::size_t had = buffer_.size();
+    buffer_.resize(had + want);
+    std::size_t total = 0;
+    while (total < want) {
+      const ssize_t got = pread(handle_, buffer_.data() + had + total, want - total,
+                                static_cast<off_t>(next_ + total));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        *failed = true;
+        return false;
+      }
+      total += static_cast<std::size_t>(got);
+    }
+    next_ += want;
+    remaining_ -= want;
+    return buffer_.size() - at_ >= n;
+  }
+
+  FileHandle handle_;
+  std::uint64_t next_;
+  std::uint64_t remaining_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  std::size_t currentLength_ = 0;
+  RecordView current_;
+};
+
+// Writes records at the end of a file in large pieces.
+class RunWriter {
+ public:
+  explicit RunWriter(FileHandle h) : handle_(h) { buffer_.reserve(kReadBuffer); }
+
+  void Put(std::string_view key, std::string_view payload) {
+    const std::size_t length = kHeaderBytes + key.size() + payload.size();
+    if (buffer_.size() + length > kReadBuffer) Flush();
+    const auto keyLength = static_cast<std::uint32_t>(key.size());
+    const auto payloadLength = static_cast<std::uint32_t>(payload.size());
+    buffer_.append(reinterpret_cast<const char*>(&keyLength), 4);
+    buffer_.append(reinterpret_cast<const char*>(&payloadLength), 4);
+    buffer_.append(key);
+    buffer_.append(payload);
+    written_ += length;
+  }
+
+  bool Flush() {
+    if (error_ == 0 && !buffer_.empty()) {
+      error_ = WriteFileBytes(handle_, buffer_.data(), buffer_.size());
+    }
+    buffer_.clear();
+    return error_ == 0;
+  }
+
+  [[nodiscard]] std::uint64_t Written() const { return written_; }
+
+ private:
+  FileHandle handle_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
+NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& limits)
+    : prefix_(std::move(prefix)), limits_(limits) {
+  limits_.memoryBytes = std::max<std::size_t>(limits_.memoryBytes, 4096);
+  limits_.mergeFanIn = std::max<std::size_t>(limits_.mergeFanIn, 2);
+}
+
+NameRecordSorter::~NameRecordSorter() {
+  if (runFile_ != NoHandle) CloseFile(runFile_);
+  for (const std::string& name : temps_) DeleteFile(name);
+}
+
+FileHandle NameRecordSorter::CreateTemp(std::string* name) {
+  for (;;) {
+    *name = prefix_ + "." + CardToText(nextTemp_++);
+    bool existed = false;
+    const FileHandle h = CreateNewFile(*name, &existed);
+    if (h != NoHandle) {
+      temps_.push_back(*name);
+      return h;
+    }
+    // A name left behind by an earlier process with the same id is passed over.
+    if (!existed) return NoHandle;
+  }
+}
+
+void NameRecordSorter::RemoveTemp(const std::string& name) {
+  DeleteFile(name);
+  std::erase(temps_, name);
+}
+
+bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
+  if (failed_) return false;
+  key = key.substr(0, std::min(key.size(), kPartLimit));
+  payload = payload.substr(0, std::min(payload.size(), kPartLimit));
+  const auto keyLength = static_cast<std::uint32_t>(key.size());
+  const auto payloadLength = static_cast<std::uint32_t>(payload.size());
+  if (!records_.empty() &&
+      arena_.size() + kHeaderBytes + key.size() + payload.size() > limits_.memoryBytes &&
+      !SpillRun()) {
+    failed_ = true;
+    return false;
+  }
+  records_.push_back(static_cast<std::uint32_t>(arena_.size()));
+  arena_.append(reinterpret_cast<const char*>(&keyLength), 4);
+  arena_.append(reinterpret_cast<const char*>(&payloadLength), 4);
+  arena_.append(key);
+  arena_.append(payload);
+  return true;
+}
+
+void NameRecordSorter::SortMemory() {
+  const char* base = arena_.data();
+  std::sort(records_.begin(), records_.end(), [base](std::uint32_t a, std::uint32_t b) {
+    return ViewAt(base + a).key < ViewAt(base + b).key;
+  });
+}
+
+bool NameRecordSorter::SpillRun() {
+  if (runFile_ == NoHandle) {
+    runFile_ = CreateTemp(&runFileName_);
+    if (runFile_ == NoHandle) return false;
+  }
+  SortMemory();
+  RunWriter writer(runFile_);
+  for (const std::uint32_t at : records_) {
+    const RecordView record = ViewAt(arena_.data() + at);
+    writer.Put(record.key, record.payload);
+  }
+  if (!writer.Flush()) return false;
+  const std::uint64_t offset = runs_.empty() ? 0 : runs_.back().offset + runs_.back().bytes;
+  runs_.push_back(Run{offset, writer.Written()});
+  ++runsWritten_;
+  records_.clear();
+  arena_.clear();
+  return true;
+}
+
+bool NameRecordSorter::MergeRuns(FileHandle from, const std::vector<Run>& runs,
+                                 const SortedRecordVisitor& visit) {
+  std::vector<RunReader> readers;
+  readers.reserve(runs.size());
+  for (const Run& run : runs) readers.emplace_back(from, run.offset, run.bytes);
+  const auto after = [&readers](std::size_t a, std::size_t b) {
+    return readers[b].Current().key < readers[a].Current().key;
+  };
+  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> heads(after);
+  bool failed = false;
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    if (readers[i].Advance(&failed)) heads.push(i);
+  }
+  while (!heads.empty() && !failed) {
+    const std::size_t i = heads.top();
+    heads.pop();
+    if (!visit(readers[i].Current().key, readers[i].Current().payload)) return false;
+    if (readers[i].Advance(&failed)) heads.push(i);
+  }
+  return !failed;
+}
+
+bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
+  if (failed_) return false;
+  if (runs_.empty()) {
+    SortMemory();
+    for (const std::uint32_t at : records_) {
+      const RecordView record = ViewAt(arena_.data() + at);
+      if (!visit(record.key, record.payload)) return false;
+    }
+    return true;
+  }
+  if (!records_.empty() && !SpillRun()) return false;
+  // Merge passes while there are more runs than can be merged at once.
+  while (runs_.size() > limits_.mergeFanIn) {
+    std::string nextName;
+    const FileHandle next = CreateTemp(&nextName);
+    if (next == NoHandle) return false;
+    std::vector<Run> merged;
+    RunWriter writer(next);
+    for (std::size_t first = 0; first < runs_.size(); first += limits_.mergeFanIn) {
+      const std::size_t n = std::min(limits_.mergeFanIn, runs_.size() - first);
+      const std::uint64_t start = writer.Written();
+      const std::vector<Run> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                                   runs_.begin() + static_cast<std::ptrdiff_t>(first + n));
+      const bool ok = MergeRuns(runFile_, group, [&writer](std::string_view k, std::string_view p) {
+        writer.Put(k, p);
+        return true;
+      });
+      if (!ok || !writer.Flush()) {
+        CloseFile(next);
+        return false;
+      }
+      merged.push_back(Run{start, writer.Written() - start});
+    }
+    CloseFile(runFile_);
+    RemoveTemp(runFileName_);
+    runFile_ = next;
+    runFileName_ = nextName;
+    runs_ = std::move(merged);
+  }
+  const bool ok = MergeRuns(runFile_, runs_, visit);
+  CloseFile(runFile_);
+  runFile_ = NoHandle;
+  RemoveTemp(runFileName_);
+  return ok;
+}

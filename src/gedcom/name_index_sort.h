@@ -1,0 +1,74 @@
+// Sorting the records of the name index within a fixed amount of memory.
+//
+// A record is a key, by which it is sorted (bytes compared as unsigned values, a key that is the
+// start of another first), and a payload that travels with it. Records are collected in memory up
+// to a byte budget; a full batch is sorted and written to a run file, and the runs are merged
+// (a fixed number at a time, in several passes when there are more) as the sorted records are
+// handed out. Every temporary file lies beside the name index and is removed on every path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/file_ops.h"
+
+struct NameSortLimits {
+  std::size_t memoryBytes = 16 * 1024 * 1024;  // record bytes held in memory at a time
+  std::size_t mergeFanIn = 32;                 // runs merged at once, each through 128 KiB
+};
+
+// Called with each record in key order; returning false ends the hand-out.
+using SortedRecordVisitor = std::function<bool(std::string_view key, std::string_view payload)>;
+
+class NameRecordSorter {
+ public:
+  // Run files are named `prefix` followed by "." and a number; `prefix` should be unique to the
+  // process (the index name and the process id) and names the directory they lie in. Limits
+  // below 4 KiB of memory or 2 runs per merge are raised to those.
+  NameRecordSorter(std::string prefix, const NameSortLimits& limits);
+  // Removes every run file still held.
+  ~NameRecordSorter();
+  NameRecordSorter(const NameRecordSorter&) = delete;
+  NameRecordSorter& operator=(const NameRecordSorter&) = delete;
+
+  // Takes one record (each part at most 64 KiB; longer parts are cut). False once writing a run
+  // has failed; every later call is then false too.
+  bool Add(std::string_view key, std::string_view payload);
+
+  // Hands every record taken to `visit` in key order (records with equal keys in any order) and
+  // removes the run files. False when a run file could not be written or read, or `visit` ended
+  // the hand-out.
+  [[nodiscard]] bool Finish(const SortedRecordVisitor& visit);
+
+  // Number of runs written to run files (0 when every record fitted into memory).
+  [[nodiscard]] std::size_t RunsWritten() const { return runsWritten_; }
+
+ private:
+  struct Run {
+    std::uint64_t offset = 0;  // byte offset in the run file
+    std::uint64_t bytes = 0;
+  };
+
+  bool SpillRun();
+  void SortMemory();
+  FileHandle CreateTemp(std::string* name);
+  void RemoveTemp(const std::string& name);
+  // Merges runs[first, first + n) of `from`, handing records to `visit`.
+  bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit);
+
+  std::string prefix_;
+  NameSortLimits limits_;
+  std::string arena_;                   // records: key length, payload length (4 bytes each), bytes
+  std::vector<std::uint32_t> records_;  // offsets of the records in `arena_`
+  std::vector<Run> runs_;
+  FileHandle runFile_ = NoHandle;
+  std::string runFileName_;
+  std::vector<std::string> temps_;
+  std::uint64_t nextTemp_ = 0;
+  std::size_t runsWritten_ = 0;
+  bool failed_ = false;
+};
