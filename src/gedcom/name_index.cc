@@ -166,7 +166,7 @@ class DirectoryBuilder {
       open_ = true;
       prefix_.assign(prefix);
       display_.assign(display);
-      first_ = kHeaderSize + people_.Written();
+      first_ = people_.Written();  // the header is written first
       count_ = 0;
     } else if (!HasSmallLetter(display_) && HasSmallLetter(display)) {
       display_.assign(display);

@@ -202,24 +202,31 @@ std::uint32_t LifespanYear(std::string_view date) {
 }
 
 std::uint32_t EarliestYearOfDate(std::string_view date) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const auto isLetterOrDigit = [&isDigit](char c) {
+    return isDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c));
+  };
   std::uint32_t earliest = 0;
   std::size_t i = 0;
   while (i < date.size()) {
-    if (date[i] == ' ') {
+    const bool startsWord = i == 0 || !isLetterOrDigit(date[i - 1]);
+    if (!startsWord || !isDigit(date[i])) {
       ++i;
       continue;
     }
-    const std::size_t start = i;
+    std::size_t end = i;
     std::uint32_t value = 0;
-    while (i < date.size() && date[i] >= '0' && date[i] <= '9') {
-      value =
-          std::min<std::uint32_t>(value * 10 + static_cast<std::uint32_t>(date[i] - '0'), 9999999);
-      ++i;
+    while (end < date.size() && isDigit(date[end]) && end - i < 5) {
+      value = value * 10 + static_cast<std::uint32_t>(date[end] - '0');
+      ++end;
     }
-    const std::size_t digits = i - start;
-    const bool wordEnds = i == date.size() || date[i] == ' ' || date[i] == '/';
-    if (digits >= 3 && wordEnds && (earliest == 0 || value < earliest)) earliest = value;
-    while (i < date.size() && date[i] != ' ') ++i;
+    const std::size_t digits = end - i;
+    const bool endsWord = end == date.size() || !isLetterOrDigit(date[end]);
+    if (endsWord && digits >= 3 && digits <= 4 && (earliest == 0 || value < earliest)) {
+      earliest = value;
+    }
+    i = end;
+    while (i < date.size() && isLetterOrDigit(date[i])) ++i;
   }
   return earliest;
 }

@@ -57,7 +57,7 @@ struct SurnameInitial {
 // beyond 9999999 are held at that value.
 [[nodiscard]] std::uint32_t LifespanYear(std::string_view date);
 
-// The earliest year a DATE value names: the smallest number among its words of three or more
-// digits, a word such as "1850/51" counting by its digits before the "/" ("BET 1850 AND 1860"
-// gives 1850, "12 MAR 1850" gives 1850). 0 when it names none.
+// The earliest year a DATE value names: the smallest number of three or four digits that stands
+// alone as a word (not touching a letter or digit): "BET 1850 AND 1860" gives 1850, "12 MAR 1850"
+// and "1850/51" give 1850, "12MAR1850" gives nothing. 0 when it names none.
 [[nodiscard]] std::uint32_t EarliestYearOfDate(std::string_view date);

@@ -1,5 +1,6 @@
 #include "web/request.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -34,6 +35,8 @@ std::optional<ViewKind> ViewOfLetter(char letter) {
       return ViewKind::Everyone;
     case 'G':
       return ViewKind::ReallyEveryone;
+    case 'S':
+      return ViewKind::Surnames;
     default:
       return std::nullopt;
   }
@@ -118,6 +121,35 @@ class QueryScanner {
   std::size_t pos_ = 0;
 };
 
+// Takes the pieces of the raw query that begin with N or L out of `query` and decodes their
+// values into the request: a surname must reach the page whole, whatever characters it holds.
+std::string TakeSurnameKeys(std::string_view query, PageRequest& request) {
+  std::string rest;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    std::size_t end = start;
+    while (end < query.size() && !IsSeparator(query[end])) ++end;
+    const std::string_view piece = query.substr(start, end - start);
+    const char key = piece.empty() ? '\0' : ToUpperAscii(piece.front());
+    if (key == 'N' || key == 'L') {
+      std::string value(piece.substr(piece.size() > 1 && piece[1] == '=' ? 2 : 1));
+      DecodePercentEscapes(value);
+      value.resize(std::min(value.find('\0'), value.size()));
+      if (key == 'N') {
+        request.surname = std::move(value);
+        request.surnameGiven = true;
+      } else {
+        request.initial = std::move(value);
+      }
+    } else {
+      rest.append(piece);
+    }
+    if (end < query.size()) rest.push_back(query[end]);
+    start = end + 1;
+  }
+  return rest;
+}
+
 }  // namespace
 
 void DecodePercentEscapes(std::string& text) {
@@ -144,7 +176,7 @@ void DecodePercentEscapes(std::string& text) {
 PageRequest DecodeQuery(std::string_view query) {
   PageRequest request;
   request.rawQuery = std::string(CutToCapacity(query, kQueryCapacity));
-  std::string decoded = request.rawQuery;
+  std::string decoded = TakeSurnameKeys(request.rawQuery, request);
   DecodePercentEscapes(decoded);
   QueryScanner(decoded).Scan(request);
   // A database name is used only as a plain file name inside the data directory.

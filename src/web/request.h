@@ -18,6 +18,7 @@ enum class ViewKind : std::uint8_t {
   Descendants = 2,     // "D"
   Everyone = 3,        // "E"
   ReallyEveryone = 4,  // "G"
+  Surnames = 5,        // "S": the surname index, or with N the page of one surname
 };
 
 struct PageRequest {
@@ -27,6 +28,11 @@ struct PageRequest {
   bool complete = false;    // "+" after the view letter
   std::uint32_t width = 0;  // w: 0 asks for the default chart width
   std::string rawQuery;     // the query as received, at most kQueryCapacity characters
+  // N and L of the surname pages. Their values are taken from the raw query, each decoded on
+  // its own, so that a surname may hold "&", ";" or "=" (percent-encoded in the link).
+  std::string surname;        // N: the surname whose page is asked for
+  bool surnameGiven = false;  // N was there (an empty N asks for the people without surname)
+  std::string initial;        // L: the initial whose group the surname index shows
 };
 
 // Replaces each "%" followed by two ASCII letters or digits by the character they encode (digit
@@ -35,8 +41,10 @@ struct PageRequest {
 // decoded again; "+" stays "+". A decoded NUL stays in the text (the scan of a query stops there).
 void DecodePercentEscapes(std::string& text);
 
-// The request of `query`: cut to kQueryCapacity characters, kept as rawQuery, percent escapes
-// decoded, then the keys read in order (a later key replaces an earlier value).
+// The request of `query`: cut to kQueryCapacity characters, kept as rawQuery; the pieces between
+// "&" and ";" that begin with N or L (either case) are taken out and decoded each on its own
+// (surname and initial); in the rest percent escapes are decoded, then the keys are read in order
+// (a later key replaces an earlier value).
 [[nodiscard]] PageRequest DecodeQuery(std::string_view query);
 
 // DecodeQuery of the variable QUERY_STRING (the empty query when it is not set).

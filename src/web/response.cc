@@ -11,6 +11,7 @@
 #include "render/page_style.h"
 #include "render/person_heading.h"
 #include "render/relative_lists.h"
+#include "render/surname_pages.h"
 #include "web/http_date.h"
 
 namespace {
@@ -74,6 +75,9 @@ std::string PageTitle(const Page& page, const RequestContext& context, const Pag
   if (request.view == ViewKind::ReallyEveryone) {
     return GetText(page.language, "Tolvar.ListingAllAll");
   }
+  if (request.view == ViewKind::Surnames) {
+    return SurnamePageTitle(page, request.surnameGiven, request.surname);
+  }
   // A copy: the page body still needs the NAME line that the heading takes.
   RecordList copy = CopyTree(context.person.get());
   std::string title = PersonHeading(page, &copy);
@@ -98,6 +102,13 @@ void WriteBody(const Page& page, RequestContext& context, const PageRequest& req
       break;
     case ViewKind::ReallyEveryone:
       WriteReallyEveryone(page, context, request.complete);
+      break;
+    case ViewKind::Surnames:
+      if (request.surnameGiven) {
+        WriteSurnamePage(page, *context.database, request.surname);
+      } else {
+        WriteSurnameIndex(page, *context.database, request.initial);
+      }
       break;
   }
 }

@@ -1,0 +1,245 @@
+// The surname index and the surname page.
+#include "render/surname_pages.h"
+
+#include <memory>
+
+#include "foundation/html.h"
+#include "render/person_links.h"
+
+namespace {
+
+// Texts of language keys on these pages are looked up into texts of this size.
+constexpr std::size_t kSurnameTextCapacity = 512;
+
+std::string Escaped(std::string_view text) {
+  std::string html;
+  AppendHtmlText(&html, text);
+  return html;
+}
+
+// The text of `key` with its "%a" replaced by `html`, which is inserted after the lookup, so that
+// a "%" in a surname is never taken for a placeholder.
+std::string TextWithHtml(const Page& page, std::string_view key, std::string_view html) {
+  constexpr std::string_view kMark = "\x01";
+  std::string text = GetTextA(page.language, key, kMark, kSurnameTextCapacity);
+  const std::size_t at = text.find(kMark);
+  if (at != std::string::npos) text.replace(at, kMark.size(), html);
+  return text;
+}
+
+// The one place where the surname pages decide whether a person is shown as private.
+bool ShowsAsPrivate(const Page& page, const NamePerson& person) {
+  (void)page;
+  return person.resnPrivacy;
+}
+
+// The start of a link to a surname page view: <a href="tolvar.cmd?D=db&V=S
+void WriteViewLinkStart(const Page& page, const GedcomDatabase& db) {
+  page.out.Write("<a href=\"tolvar.cmd?D=");
+  WriteUrlComponent(page.out, db.name);
+  if (page.width > 0) {
+    page.out.Write("&w=");
+    page.out.WriteCard(page.width);
+  }
+  page.out.Write("&V=S");
+}
+
+// The text an initial is shown with.
+std::string InitialLabel(const Page& page, const NameInitial& initial) {
+  switch (initial.initialClass) {
+    case InitialClass::kLetter:
+      return Escaped(initial.text);
+    case InitialClass::kOther:
+      return GetText(page.language, "Surname.OtherInitial", kSurnameTextCapacity);
+    case InitialClass::kNoSurname:
+      return GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity);
+  }
+  return {};
+}
+
+// A link to the page of one surname, with its number of people behind it.
+void WriteSurnameLine(const Page& page, const GedcomDatabase& db, const NameSurname& surname) {
+  WriteViewLinkStart(page, db);
+  page.out.Write("&N=");
+  WriteUrlComponent(page.out, surname.display);
+  page.out.Write("\">");
+  if (surname.key.empty()) {
+    page.out.Write(GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity));
+  } else {
+    WriteHtmlText(page.out, surname.display);
+  }
+  page.out.Write("</a> ");
+  page.out.Write(GetTextNumber(page.language, "Surname.PeopleCount", surname.personCount,
+                               kSurnameTextCapacity));
+  page.out.WriteLine("<br>");
+}
+
+// The row of initials: links to the groups within the page, or to the page of each group.
+void WriteInitialRow(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+                     bool onePage) {
+  page.out.Write("<p>");
+  for (std::size_t i = 0; i < index.initials.size(); ++i) {
+    const NameInitial& initial = index.initials[i];
+    if (onePage) {
+      page.out.Write("<a href=\"#L");
+      page.out.WriteCard(i);
+      page.out.Write("\">");
+    } else {
+      WriteViewLinkStart(page, db);
+      page.out.Write("&L=");
+      WriteUrlComponent(page.out, InitialLinkText(initial));
+      page.out.Write("\">");
+    }
+    page.out.Write(InitialLabel(page, initial));
+    page.out.WriteLine("</a>&nbsp;&nbsp;");
+  }
+  page.out.WriteLine("</p>");
+}
+
+void WriteGroup(const Page& page, const GedcomDatabase& db, const NameIndex& index, std::size_t i) {
+  const NameInitial& initial = index.initials[i];
+  page.out.Write("<h3 id=\"L");
+  page.out.WriteCard(i);
+  page.out.Write("\">");
+  page.out.Write(InitialLabel(page, initial));
+  page.out.WriteLine("</h3>");
+  NameSurname surname;
+  for (std::uint64_t s = initial.firstSurname; s < initial.firstSurname + initial.surnameCount;
+       ++s) {
+    if (!SurnameAt(index, s, &surname)) break;
+    WriteSurnameLine(page, db, surname);
+  }
+}
+
+// The heading of the surname pages and the message when there is no name index.
+void WriteUnavailable(const Page& page) {
+  page.out.Write("<p>");
+  page.out.Write(GetText(page.language, "Surname.Unavailable", kSurnameTextCapacity));
+  page.out.WriteLine("</p>");
+}
+
+// A line of the surname page: the person link and life span, written by the same code as the
+// page of everyone, from a record made of what the name index holds.
+void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person) {
+  RecordList record;
+  RecordList* tail = &record;
+  const auto add = [&tail](std::string_view text) -> RecordNode& {
+    *tail = std::make_unique<RecordNode>(text);
+    RecordNode& node = **tail;
+    tail = &node.next;
+    return node;
+  };
+  const auto addEvent = [&add](std::string_view tag, std::string_view date) {
+    RecordNode& event = add(tag);
+    if (!date.empty()) event.children = std::make_unique<RecordNode>("DATE " + std::string(date));
+  };
+  if (ShowsAsPrivate(page, person)) add("RESN PRIVACY");
+  if (person.hasName) add("NAME " + std::string(person.name));
+  if (!person.birthDate.empty()) addEvent("BIRT", person.birthDate);
+  if (!person.deathDate.empty() || person.hasDeathLine) addEvent("DEAT", person.deathDate);
+  if (person.earliestEventYear != 0) {
+    // The earliest dated event, so that the record says what the person's own record says
+    // about the person's life.
+    addEvent("EVEN", std::to_string(person.earliestEventYear));
+  }
+  WritePersonLink(page, &db, person.id, /*showLifespan=*/true, &record, nullptr);
+  page.out.WriteLine("<br>");
+}
+
+}  // namespace
+
+std::string SurnamePageTitle(const Page& page, bool surnamePage, std::string_view surname) {
+  if (!surnamePage) return GetText(page.language, "Tolvar.ListingSurnames", kSurnameTextCapacity);
+  const std::string shown = surname.empty()
+                                ? GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity)
+                                : Escaped(surname);
+  return TextWithHtml(page, "Tolvar.ListingSurname", shown);
+}
+
+void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+                           std::string_view initial) {
+  OutputSink& out = page.out;
+  out.Write("<h2>");
+  out.Write(GetText(page.language, "Surname.Index", kSurnameTextCapacity));
+  out.WriteLine("</h2>");
+  const bool onePage = index.surnameCount <= kSurnamesOnOnePage;
+  WriteInitialRow(page, db, index, onePage);
+  if (onePage) {
+    for (std::size_t i = 0; i < index.initials.size(); ++i) WriteGroup(page, db, index, i);
+  } else if (const std::optional<std::size_t> chosen = FindInitial(index, initial)) {
+    WriteGroup(page, db, index, *chosen);
+  } else {
+    out.Write("<p>");
+    out.Write(GetText(page.language, "Surname.ChooseInitial", kSurnameTextCapacity));
+    out.WriteLine("</p>");
+  }
+  out.Write("<p>");
+  out.Write(GetTextNumber(page.language, "Surname.Total",
+                          static_cast<std::uint32_t>(index.surnameCount), kSurnameTextCapacity));
+  out.WriteLine("</p>");
+}
+
+void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+                          std::string_view surname) {
+  OutputSink& out = page.out;
+  NameSurname found;
+  const std::optional<std::uint64_t> slot = FindSurname(index, surname);
+  const bool exists = slot && SurnameAt(index, *slot, &found);
+  // Back to the group of the surname (or to the index when there is none).
+  out.Write("<p>");
+  WriteViewLinkStart(page, db);
+  if (exists) {
+    for (const NameInitial& initial : index.initials) {
+      if (*slot >= initial.firstSurname && *slot < initial.firstSurname + initial.surnameCount) {
+        out.Write("&L=");
+        WriteUrlComponent(out, InitialLinkText(initial));
+      }
+    }
+  }
+  out.Write("\">");
+  out.Write(GetText(page.language, "Surname.BackToIndex", kSurnameTextCapacity));
+  out.WriteLine("</a></p>");
+
+  out.Write("<h2>");
+  if (exists && !found.key.empty()) {
+    out.Write(TextWithHtml(page, "Surname.Heading", Escaped(found.display)));
+  } else if (exists) {
+    out.Write(GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity));
+  } else {
+    out.Write(TextWithHtml(page, "Surname.Heading", Escaped(surname)));
+  }
+  out.WriteLine("</h2>");
+  std::uint32_t count = 0;
+  if (exists) {
+    ReadSurnamePeople(index, found, [&](const NamePerson& person) {
+      WritePersonLine(page, db, person);
+      ++count;
+      return true;
+    });
+  } else {
+    out.Write("<p>");
+    out.Write(TextWithHtml(page, "Surname.Unknown", Escaped(surname)));
+    out.WriteLine("</p>");
+  }
+  out.Write("<p>");
+  out.Write(GetTextNumber(page.language, "Person.Total", count, kSurnameTextCapacity));
+  out.WriteLine("</p>");
+}
+
+void WriteSurnameIndex(const Page& page, GedcomDatabase& db, std::string_view initial) {
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(db);
+  if (index == nullptr) {
+    WriteUnavailable(page);
+    return;
+  }
+  WriteSurnameIndexFrom(page, db, *index, initial);
+}
+
+void WriteSurnamePage(const Page& page, GedcomDatabase& db, std::string_view surname) {
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(db);
+  if (index == nullptr) {
+    WriteUnavailable(page);
+    return;
+  }
+  WriteSurnamePageFrom(page, db, *index, surname);
+}

@@ -1,0 +1,42 @@
+// The two surname pages of the CGI program, written from the database's name index alone
+// (gedcom/name_index.h), never from the GEDCOM file:
+// - the surname index (V=S): the surnames grouped by initial, each with its number of people and
+//   a link to its page. A database of at most kSurnamesOnOnePage surnames shows every group on
+//   one page; a larger one shows the row of initials and the group the request names (L=).
+// - the surname page (V=S&N=surname): every person of that surname, one line each with the
+//   person link and life span as the page of everyone writes them, sorted by given names, then
+//   birth year, and the total.
+// Surnames come from the data: they are written as HTML text, and percent-encoded in links.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "gedcom/database.h"
+#include "gedcom/name_index.h"
+#include "render/page.h"
+
+// Up to this many surnames, the index shows every group on one page.
+inline constexpr std::size_t kSurnamesOnOnePage = 300;
+
+// The title of the surname pages: the text of "Tolvar.ListingSurnames" for the index, of
+// "Tolvar.ListingSurname" with the surname (as requested, HTML-escaped) for a surname page.
+[[nodiscard]] std::string SurnamePageTitle(const Page& page, bool surnamePage,
+                                           std::string_view surname);
+
+// The body of the surname index. `initial` is the request's L (the text of an initial; "#" for
+// surnames that do not begin with a letter, "-" for people without surname); it chooses the group
+// a large index shows. Writes a message instead when the name index can be neither opened nor
+// built.
+void WriteSurnameIndex(const Page& page, GedcomDatabase& db, std::string_view initial);
+
+// The body of the page of one surname (`surname` as the request writes it, any letter case; the
+// empty text asks for the people without surname).
+void WriteSurnamePage(const Page& page, GedcomDatabase& db, std::string_view surname);
+
+// The same two bodies from an index that is already open (the tests use this).
+void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+                           std::string_view initial);
+void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+                          std::string_view surname);
