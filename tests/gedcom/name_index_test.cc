@@ -1,0 +1,400 @@
+// The name index: the keys (surname, given names, letter case, initials, years) as tables, and
+// the file built from small databases and from generated ones: its order, its stamp, a damaged
+// file, the sort in little memory, and several processes building it at once.
+#include "gedcom/name_index.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/file_ops.h"
+#include "foundation/output_sink.h"
+#include "gedgen_lib.h"
+#include "support/test_support.h"
+
+using testing_support::ListDirectory;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+TEST(NameIndexKeys, SurnameAndGivenNamesOfNames) {
+  struct Case {
+    std::string_view name;
+    std::string_view surname;
+    std::string_view given;
+  };
+  const Case cases[] = {
+      {"John /Smith/", "Smith", "John"},
+      {"John Paul /Smith/ Jr.", "Smith", "John Paul Jr."},
+      {"/Smith/", "Smith", ""},
+      {"John/Smith/", "Smith", "John"},
+      {"John /Smith", "Smith", "John"},                   // one slash: the surname runs to the end
+      {"John Smith", "", "John Smith"},                   // no slash: no surname
+      {"John //", "", "John"},                            // an empty surname
+      {"Ann / de la  Cruz / y", "de la  Cruz", "Ann y"},  // blanks at either end go
+      {"A /B/ /C/ D", "B/ /C", "A D"},  // several slashes: first to last, as sorted
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SurnameOfName(c.name), c.surname);
+    EXPECT_EQ(GivenNamesOfName(c.name), c.given);
+  }
+}
+
+TEST(NameIndexKeys, LetterCaseAndInitials) {
+  struct Case {
+    NameTextForm form;
+    std::string_view surname;
+    std::string_view key;
+    InitialClass initialClass;
+    std::string_view initial;
+  };
+  using enum NameTextForm;
+  const Case cases[] = {
+      {kUtf8, "smith", "SMITH", InitialClass::kLetter, "S"},
+      {kUtf8, "SMITH", "SMITH", InitialClass::kLetter, "S"},
+      {kUtf8, "van der Berg", "VAN DER BERG", InitialClass::kLetter, "V"},
+      {kUtf8, "m\xC3\xBCller", "M\xC3\x9CLLER", InitialClass::kLetter, "M"},            // müller
+      {kUtf8, "\xC3\xB6stberg", "\xC3\x96STBERG", InitialClass::kLetter, "O"},          // östberg
+      {kUtf8, "\xC3\x89mile", "\xC3\x89MILE", InitialClass::kLetter, "E"},              // Émile
+      {kUtf8, "\xC5\x82ukasiewicz", "\xC5\x81UKASIEWICZ", InitialClass::kLetter, "L"},  // ł
+      {kUtf8, "\xC5\xBE\xC3\xA1k", "\xC5\xBD\xC3\x81K", InitialClass::kLetter, "Z"},    // žák
+      {kUtf8,
+       "\xC3\x98"
+       "deg\xC3\xA5rd",
+       "\xC3\x98"
+       "DEG\xC3\x85RD",
+       InitialClass::kLetter, "O"},
+      // ивано́в and ИВАНОВ are one surname, listed under its own capital И.
+      {kUtf8, "\xD0\xB8\xD0\xB2\xD0\xB0\xD0\xBD", "\xD0\x98\xD0\x92\xD0\x90\xD0\x9D",
+       InitialClass::kLetter, "\xD0\x98"},
+      {kUtf8, "\xCE\xBF\xCF\x82", "\xCE\x9F\xCE\xA3", InitialClass::kLetter, "\xCE\x9F"},  // ος
+      {kUtf8, "123", "123", InitialClass::kOther, ""},
+      {kUtf8, "'t Hooft", "'T HOOFT", InitialClass::kOther, ""},
+      {kUtf8,
+       "\xFF"
+       "abc",
+       "\xFF"
+       "ABC",
+       InitialClass::kOther, ""},  // not UTF-8: kept as it is
+      {kUtf8, "", "", InitialClass::kNoSurname, ""},
+      {kLatin1, "\xE9mile", "\xC9MILE", InitialClass::kLetter, "E"},  // émile in ISO-8859-1
+      {kLatin1,
+       "\xDE"
+       "orsson",
+       "\xDE"
+       "ORSSON",
+       InitialClass::kLetter, "\xDE"},                                     // Þ
+      {kCodePage850, "\x82mile", "\x82MILE", InitialClass::kLetter, "E"},  // émile in IBM850
+      {kCodePage850,
+       "\x9C"
+       "x",
+       "\x9CX", InitialClass::kOther, ""},  // £
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.surname)));
+    const std::string key = FoldCase(c.surname, c.form);
+    EXPECT_EQ(key, c.key);
+    const SurnameInitial initial = InitialOf(key, c.form);
+    EXPECT_EQ(initial.initialClass, c.initialClass);
+    EXPECT_EQ(initial.text, c.initial);
+  }
+}
+
+TEST(NameIndexKeys, Years) {
+  struct Case {
+    std::string_view date;
+    std::uint32_t lifespan;
+    std::uint32_t earliest;
+  };
+  const Case cases[] = {
+      {"12 MAR 1850", 1850, 1850},
+      {"ABT 1850", 1850, 1850},
+      {"BET 1850 AND 1860", 1860, 1850},
+      {"1850/51", 0, 1850},
+      {"MAR 1850/51", 0, 1850},
+      {"12MAR1850", 0, 0},
+      {"AFT 800", 800, 800},
+      {"12 MAR", 0, 0},
+      {"", 0, 0},
+      {"FROM 1901 TO 1899", 1899, 1899},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(LifespanYear(c.date), c.lifespan);
+    EXPECT_EQ(EarliestYearOfDate(c.date), c.earliest);
+  }
+}
+
+// ---- Files ----------------------------------------------------------------------------------
+
+class NameIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("data"));
+    SetDataDirectory(dir_.File("data") + "/");
+  }
+  void TearDown() override {
+    CloseAllDatabases();
+    SetDataDirectory("data/");
+  }
+
+  GedcomDatabase* Database(const std::string& name, std::string_view lines) {
+    WriteFile(dir_.File("data/" + name + ".GED"), lines);
+    return Open(name);
+  }
+  GedcomDatabase* Open(const std::string& name) {
+    GedcomDatabase* db = nullptr;
+    EXPECT_TRUE(OpenDatabase(name, &db));
+    return db;
+  }
+
+  // "surname (count)" for every surname of the index, in order.
+  static std::vector<std::string> Surnames(const NameIndex& index) {
+    std::vector<std::string> surnames;
+    NameSurname surname;
+    for (std::uint64_t i = 0; i < index.surnameCount; ++i) {
+      EXPECT_TRUE(SurnameAt(index, i, &surname));
+      surnames.push_back(std::string(surname.display) + " (" + std::to_string(surname.personCount) +
+                         ")");
+    }
+    return surnames;
+  }
+
+  // The identifiers of the people of `surname`, in order.
+  static std::vector<std::string> People(const NameIndex& index, std::string_view surname) {
+    std::vector<std::string> ids;
+    const std::optional<std::uint64_t> slot = FindSurname(index, surname);
+    NameSurname found;
+    if (!slot || !SurnameAt(index, *slot, &found)) return ids;
+    EXPECT_TRUE(ReadSurnamePeople(index, found, [&ids](const NamePerson& person) {
+      ids.emplace_back(person.id);
+      return true;
+    }));
+    return ids;
+  }
+
+  std::string NdxName(const std::string& name) const { return dir_.File("data/" + name + ".NDX"); }
+
+  TempDir dir_;
+};
+
+constexpr std::string_view kFamily =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Zoe /SMITH/\n1 BIRT\n2 DATE 1900\n"
+    "0 @I2@ INDI\n1 NAME Adam /smith/\n1 BIRT\n2 DATE 1950\n"
+    "0 @F1@ FAM\n1 HUSB @I2@\n"
+    "0 @I3@ INDI\n1 NAME Adam /Smith/\n1 BIRT\n2 DATE ABT 1920\n1 DEAT\n2 DATE 1990\n"
+    "0 @I4@ INDI\n1 NAME Adam /Smith/\n"  // no birth year: after the dated Adams
+    "0 @I5@ INDI\n1 NAME \xC3\x89mile /\xC3\x89tienne/\n1 RESN privacy\n"
+    "0 @I6@ INDI\n1 NAME Eve /Ebert/\n1 BURI\n1 CHR\n2 DATE 12 MAR 1801\n"
+    "1 CHAN\n2 DATE 1 JAN 1700\n"
+    "0 @I7@ INDI\n1 NAME Greta\n"
+    "0 @I8@ INDI\n1 SEX F\n"
+    "0 @I9@ INDI\n1 NAME Otto /123/\n"
+    "0 TRLR\n"
+    "0 @I10@ INDI\n1 NAME After /Trailer/\n";
+
+TEST_F(NameIndexTest, GroupsBySurnameAndInitialAndSortsPeopleByGivenNamesAndYear) {
+  GedcomDatabase* db = Database("family", kFamily);
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->personCount, 9u);  // not the one behind TRLR
+  // Letters first (É under E, sorted as bytes after Ebert), then others, then no surname; the
+  // form with small letters is the one shown.
+  EXPECT_EQ(Surnames(*index), (std::vector<std::string>{"Ebert (1)", "\xC3\x89tienne (1)",
+                                                        "Smith (4)", "123 (1)", " (2)"}));
+  std::vector<std::string> initials;
+  for (const NameInitial& initial : index->initials) initials.push_back(InitialLinkText(initial));
+  EXPECT_EQ(initials, (std::vector<std::string>{"E", "S", "#", "-"}));
+  EXPECT_EQ(index->initials[0].surnameCount, 2u);
+  EXPECT_EQ(index->initials[0].personCount, 2u);
+  EXPECT_EQ(People(*index, "sMiTh "), (std::vector<std::string>{"I3", "I2", "I4", "I1"}));
+  EXPECT_EQ(People(*index, ""), (std::vector<std::string>{"I8", "I7"}));
+  EXPECT_EQ(People(*index, "\xC3\xA9tienne"), std::vector<std::string>{"I5"});
+  EXPECT_FALSE(FindSurname(*index, "Smit"));
+  EXPECT_FALSE(FindSurname(*index, "Trailer"));
+  EXPECT_EQ(FindInitial(*index, "s"), 1u);
+  EXPECT_EQ(FindInitial(*index, "-"), 3u);
+  EXPECT_FALSE(FindInitial(*index, "Q"));
+}
+
+TEST_F(NameIndexTest, EntriesHoldWhatThePagesShowAndDecideBy) {
+  GedcomDatabase* db = Database("family", kFamily);
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  std::vector<NamePerson> people;
+  std::vector<std::string> texts;
+  for (std::uint64_t i = 0; i < index->surnameCount; ++i) {
+    NameSurname surname;
+    ASSERT_TRUE(SurnameAt(*index, i, &surname));
+    ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
+      people.push_back(person);
+      texts.push_back(std::string(person.id) + "|" + std::string(person.name) + "|" +
+                      std::string(person.birthDate) + "|" + std::string(person.deathDate));
+      return true;
+    });
+  }
+  const auto of = [&](std::string_view id) {
+    for (const NamePerson& person : people) {
+      if (person.id == id) return person;
+    }
+    ADD_FAILURE() << "no entry for " << id;
+    return NamePerson{};
+  };
+  EXPECT_EQ(texts[0], "I6|Eve /Ebert/||");
+  EXPECT_TRUE(of("I6").hasDeathLine);            // BURI counts
+  EXPECT_EQ(of("I6").earliestEventYear, 1801u);  // the change stamp does not
+  EXPECT_TRUE(of("I5").resnPrivacy);
+  EXPECT_FALSE(of("I3").resnPrivacy);
+  EXPECT_TRUE(of("I3").hasDeathLine);
+  EXPECT_EQ(of("I3").birthDate, "ABT 1920");
+  EXPECT_EQ(of("I3").deathDate, "1990");
+  EXPECT_EQ(of("I3").earliestEventYear, 1920u);
+  EXPECT_EQ(of("I4").earliestEventYear, 0u);
+  EXPECT_TRUE(of("I7").hasName);
+  EXPECT_FALSE(of("I8").hasName);
+}
+
+TEST_F(NameIndexTest, AnselNamesAreConverted) {
+  // ANSEL: E8 (umlaut) before the letter.
+  GedcomDatabase* db =
+      Database("ansel", "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Karl /M\xE8uller/\n0 TRLR\n");
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(Surnames(*index), std::vector<std::string>{"M\xC3\xBCller (1)"});
+  EXPECT_EQ(People(*index, "M\xC3\x9CLLER"), std::vector<std::string>{"I1"});
+}
+
+TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOneRebuilt) {
+  GedcomDatabase* db = Database("family", kFamily);
+  ASSERT_NE(OpenNameIndex(*db), nullptr);
+  struct stat first {};
+  ASSERT_EQ(stat(NdxName("family").c_str(), &first), 0);
+
+  // The same GEDCOM file: the file is used as it is.
+  const std::unique_ptr<NameIndex> again = OpenNameIndex(*db);
+  ASSERT_NE(again, nullptr);
+  struct stat second {};
+  ASSERT_EQ(stat(NdxName("family").c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+
+  // A new person, and a modification time one second later: the index is built again.
+  CloseAllDatabases();
+  const std::string gedcom = dir_.File("data/family.GED");
+  WriteFile(gedcom, std::string(kFamily).insert(kFamily.find("0 TRLR"),
+                                                "0 @I11@ INDI\n1 NAME New /Smith/\n"));
+  const auto later = std::filesystem::last_write_time(NdxName("family")) + std::chrono::seconds(1);
+  std::filesystem::last_write_time(gedcom, later);
+  db = Open("family");
+  const std::unique_ptr<NameIndex> rebuilt = OpenNameIndex(*db);
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_EQ(rebuilt->personCount, 10u);
+  EXPECT_EQ(People(*rebuilt, "Smith").size(), 5u);
+  EXPECT_EQ(std::filesystem::last_write_time(NdxName("family")), later);
+
+  // A file cut short that still carries the right time is not trusted.
+  std::filesystem::resize_file(NdxName("family"), 100);
+  std::filesystem::last_write_time(NdxName("family"), later);
+  const std::unique_ptr<NameIndex> repaired = OpenNameIndex(*db);
+  ASSERT_NE(repaired, nullptr);
+  EXPECT_EQ(repaired->personCount, 10u);
+  EXPECT_EQ(ListDirectory(dir_.File("data")),
+            (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
+}
+
+// Writes a generated database of `individuals` people as `path`.
+void Generate(const std::string& path, std::uint64_t individuals) {
+  ScopedFile file(CreateFile(path));
+  ASSERT_TRUE(file.IsOpen());
+  OutputSink out(file.Get());
+  GedgenOptions options;
+  options.individuals = individuals;
+  WriteSyntheticGedcom(options, out);
+  ASSERT_TRUE(out.Finish());
+}
+
+TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameFile) {
+  Generate(dir_.File("data/big.GED"), 3000);
+  GedcomDatabase* db = Open("big");
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(BuildNameIndex(*db, dir_.File("one.NDX")));
+  // About a hundred runs of 4 KiB, merged two at a time in several passes.
+  NameIndexOptions small;
+  small.limits.memoryBytes = 4096;
+  small.limits.mergeFanIn = 2;
+  ASSERT_TRUE(BuildNameIndex(*db, dir_.File("many.NDX"), small));
+  const std::optional<std::string> one = testing_support::ReadFile(dir_.File("one.NDX"));
+  const std::optional<std::string> many = testing_support::ReadFile(dir_.File("many.NDX"));
+  ASSERT_TRUE(one && many);
+  EXPECT_GT(one->size(), 3000u * 20);
+  EXPECT_TRUE(*one == *many);
+  // Nothing is left behind but the two files and the database's own.
+  EXPECT_EQ(ListDirectory(dir_.Path()), (std::vector<std::string>{"data", "many.NDX", "one.NDX"}));
+  EXPECT_EQ(ListDirectory(dir_.File("data")), (std::vector<std::string>{"big.GED", "big.IDX"}));
+
+  // Every person is in it once, under the surname of the NAME line.
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->personCount, 3000u);
+  std::uint64_t listed = 0;
+  NameSurname surname;
+  for (std::uint64_t i = 0; i < index->surnameCount; ++i) {
+    ASSERT_TRUE(SurnameAt(*index, i, &surname));
+    ASSERT_TRUE(ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
+      EXPECT_EQ(FoldCase(SurnameOfName(person.name), index->form), surname.key);
+      ++listed;
+      return true;
+    }));
+  }
+  EXPECT_EQ(listed, 3000u);
+}
+
+TEST_F(NameIndexTest, ProcessesBuildingAtOnceAllGetTheWholeIndex) {
+  Generate(dir_.File("data/big.GED"), 20000);
+  constexpr int kProcesses = 4;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(gate[1]);
+      char go = 0;
+      const bool released = read(gate[0], &go, 1) == 0;  // every child starts when it closes
+      GedcomDatabase* db = nullptr;
+      NameIndexOptions options;
+      options.limits.memoryBytes = 64 * 1024;  // many runs, so that the builds overlap
+      if (!released || !OpenDatabase("big", &db)) _exit(2);
+      const std::unique_ptr<NameIndex> index = OpenNameIndex(*db, options);
+      _exit(index != nullptr && index->personCount == 20000 && FindSurname(*index, "smith") ? 0
+                                                                                            : 1);
+    }
+    children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  EXPECT_EQ(ListDirectory(dir_.File("data")),
+            (std::vector<std::string>{"big.GED", "big.IDX", "big.NDX"}));
+  GedcomDatabase* db = Open("big");
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(index->personCount, 20000u);
+}
+
+}  // namespace
