@@ -24,6 +24,32 @@ bool IndividualId(std::string_view text, std::string* id) {
   return true;
 }
 
+// True when `text` begins with `tag` (upper-case letters), letters a to z of the text compared
+// as upper case: StartsWithTag for the tags of this pass, without its general preparations, since
+// it runs for most lines of the file.
+inline bool HasTag(std::string_view text, std::string_view tag) {
+  if (text.size() < tag.size()) return false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != tag[i]) return false;
+  }
+  return true;
+}
+
+// The level of a line and its text behind the level number, as ReadGedcomLine gives them.
+inline std::uint32_t SplitLevel(std::string_view line, std::string_view* text) {
+  // Nearly every line starts with one digit and one blank.
+  if (line.size() > 2 && line[0] >= '0' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ') {
+    *text = line.substr(2);
+    return static_cast<std::uint32_t>(line[0] - '0');
+  }
+  std::string copy(line);
+  const std::uint32_t level = ParseLevel(&copy);
+  *text = line.substr(line.size() - copy.size());
+  return level;
+}
+
 // The value of `text` behind `tag` and the blanks after it; `text` must match the tag.
 std::string_view ValueBehind(std::string_view text, std::string_view tag) {
   text.remove_prefix(std::min(tag.size(), text.size()));
@@ -37,8 +63,10 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
   BufferedFile& file = *db.file;
   const SysPos saved = file.GetPosition();
   file.SetPosition(file.StartOfData());
-  std::string line;
-  std::uint32_t level = ReadGedcomLine(file, &line);
+  std::string scratch;
+  std::string converted;
+  std::string_view line;
+  std::uint32_t level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &line);
   NameRecord record;
   bool inRecord = false;
   bool seenBirth = false;
@@ -52,7 +80,7 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
         break;
       }
       inRecord = false;
-      if (level == NoLevel || StartsWithTag(line, "TRLR")) break;
+      if (level == NoLevel || HasTag(line, "TRLR")) break;
       if (IndividualId(line, &record.id)) {
         inRecord = true;
         record.name.clear();
@@ -68,25 +96,30 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
       }
     } else if (inRecord && level == 1) {
       parent = Parent::kOther;
-      if (!record.hasName && StartsWithTag(line, "NAME")) {
-        if (db.ansel) AnselToUtf8(&line);
+      if (!record.hasName && HasTag(line, "NAME")) {
         record.hasName = true;
-        record.name.assign(ValueBehind(line, "NAME"));
-      } else if (StartsWithTag(line, "RESN PRIVACY")) {
+        if (db.ansel) {
+          converted.assign(line);
+          AnselToUtf8(&converted);
+          record.name.assign(ValueBehind(converted, "NAME"));
+        } else {
+          record.name.assign(ValueBehind(line, "NAME"));
+        }
+      } else if (HasTag(line, "RESN PRIVACY")) {
         record.resnPrivacy = true;
-      } else if (StartsWithTag(line, "BIRT")) {
+      } else if (HasTag(line, "BIRT")) {
         if (!seenBirth) parent = Parent::kFirstBirth;
         seenBirth = true;
-      } else if (StartsWithTag(line, "DEAT")) {
+      } else if (HasTag(line, "DEAT")) {
         record.hasDeathLine = true;
         if (!seenDeath) parent = Parent::kFirstDeath;
         seenDeath = true;
-      } else if (StartsWithTag(line, "BURI") || StartsWithTag(line, "CREM")) {
+      } else if (HasTag(line, "BURI") || HasTag(line, "CREM")) {
         record.hasDeathLine = true;
-      } else if (StartsWithTag(line, "CHAN")) {
+      } else if (HasTag(line, "CHAN")) {
         parent = Parent::kChange;
       }
-    } else if (inRecord && level == 2 && parent != Parent::kChange && StartsWithTag(line, "DATE")) {
+    } else if (inRecord && level == 2 && parent != Parent::kChange && HasTag(line, "DATE")) {
       const std::string_view date = ValueBehind(line, "DATE");
       const std::uint32_t year = EarliestYearOfDate(date);
       if (year != 0 && (record.earliestEventYear == 0 || year < record.earliestEventYear)) {
@@ -97,7 +130,7 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
       if (parent == Parent::kFirstDeath) record.deathDate.assign(date);
       if (parent == Parent::kFirstBirth || parent == Parent::kFirstDeath) parent = Parent::kOther;
     }
-    level = ReadGedcomLine(file, &line);
+    level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &line);
   }
   const bool failed = file.ReadFailed();
   file.SetPosition(saved);

@@ -13,11 +13,20 @@ namespace {
 
 constexpr std::size_t kPartLimit = 64 * 1024;
 constexpr std::size_t kHeaderBytes = 8;  // key length and payload length
-constexpr std::size_t kReadBuffer = 128 * 1024;
+constexpr std::size_t kReadBuffer = 256 * 1024;
 
 std::uint32_t LoadWord(const char* bytes) {
   std::uint32_t word = 0;
   std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The bytes [from, from + 8) of `key` as a big-endian word, 0 bytes behind its end.
+std::uint64_t KeyWord(std::string_view key, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = from; i < from + 8; ++i) {
+    word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
   return word;
 }
 
@@ -135,6 +144,8 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
     : prefix_(std::move(prefix)), limits_(limits) {
   limits_.memoryBytes = std::max<std::size_t>(limits_.memoryBytes, 4096);
   limits_.mergeFanIn = std::max<std::size_t>(limits_.mergeFanIn, 2);
+  // The arena never grows past its budget and one record, so it is never copied to grow.
+  arena_.reserve(limits_.memoryBytes + 2 * (kHeaderBytes + 2 * kPartLimit));
 }
 
 NameRecordSorter::~NameRecordSorter() {
@@ -173,7 +184,8 @@ bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
     failed_ = true;
     return false;
   }
-  records_.push_back(static_cast<std::uint32_t>(arena_.size()));
+  records_.push_back(
+      Item{KeyWord(key, 0), KeyWord(key, 8), static_cast<std::uint32_t>(arena_.size())});
   arena_.append(reinterpret_cast<const char*>(&keyLength), 4);
   arena_.append(reinterpret_cast<const char*>(&payloadLength), 4);
   arena_.append(key);
@@ -183,8 +195,10 @@ bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
 
 void NameRecordSorter::SortMemory() {
   const char* base = arena_.data();
-  std::sort(records_.begin(), records_.end(), [base](std::uint32_t a, std::uint32_t b) {
-    return ViewAt(base + a).key < ViewAt(base + b).key;
+  std::sort(records_.begin(), records_.end(), [base](const Item& a, const Item& b) {
+    if (a.head0 != b.head0) return a.head0 < b.head0;
+    if (a.head1 != b.head1) return a.head1 < b.head1;
+    return ViewAt(base + a.offset).key < ViewAt(base + b.offset).key;
   });
 }
 
@@ -195,8 +209,8 @@ bool NameRecordSorter::SpillRun() {
   }
   SortMemory();
   RunWriter writer(runFile_);
-  for (const std::uint32_t at : records_) {
-    const RecordView record = ViewAt(arena_.data() + at);
+  for (const Item& item : records_) {
+    const RecordView record = ViewAt(arena_.data() + item.offset);
     writer.Put(record.key, record.payload);
   }
   if (!writer.Flush()) return false;
@@ -234,8 +248,8 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
   if (failed_) return false;
   if (runs_.empty()) {
     SortMemory();
-    for (const std::uint32_t at : records_) {
-      const RecordView record = ViewAt(arena_.data() + at);
+    for (const Item& item : records_) {
+      const RecordView record = ViewAt(arena_.data() + item.offset);
       if (!visit(record.key, record.payload)) return false;
     }
     return true;

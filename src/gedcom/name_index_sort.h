@@ -18,7 +18,7 @@
 
 struct NameSortLimits {
   std::size_t memoryBytes = 16 * 1024 * 1024;  // record bytes held in memory at a time
-  std::size_t mergeFanIn = 32;                 // runs merged at once, each through 128 KiB
+  std::size_t mergeFanIn = 32;                 // runs merged at once, each through 256 KiB
 };
 
 // Called with each record in key order; returning false ends the hand-out.
@@ -62,8 +62,16 @@ class NameRecordSorter {
 
   std::string prefix_;
   NameSortLimits limits_;
-  std::string arena_;                   // records: key length, payload length (4 bytes each), bytes
-  std::vector<std::uint32_t> records_;  // offsets of the records in `arena_`
+  // A record in memory: the first 16 bytes of its key as two big-endian words (0 bytes behind a
+  // shorter key), so that most comparisons need not look into the arena, and its offset there.
+  struct Item {
+    std::uint64_t head0 = 0;
+    std::uint64_t head1 = 0;
+    std::uint32_t offset = 0;
+  };
+
+  std::string arena_;          // records: key length, payload length (4 bytes each), key, payload
+  std::vector<Item> records_;  // the records in `arena_`
   std::vector<Run> runs_;
   FileHandle runFile_ = NoHandle;
   std::string runFileName_;

@@ -90,6 +90,40 @@ TEST(DecodeQueryTest, DecodesEveryKindOfQuery) {
   }
 }
 
+TEST(DecodeQueryTest, SurnameKeysAreDecodedEachOnItsOwn) {
+  const struct {
+    std::string query;
+    std::string databaseName;
+    ViewKind view;
+    bool surnameGiven;
+    std::string surname;
+    std::string initial;
+  } cases[] = {
+      {"D=family&V=S", "family", ViewKind::Surnames, false, "", ""},
+      {"D=family&V=S&L=M", "family", ViewKind::Surnames, false, "", "M"},
+      {"D=family&V=S&N=", "family", ViewKind::Surnames, true, "", ""},
+      {"D=family&V=S&N=M%C3%BCller", "family", ViewKind::Surnames, true, "M\xC3\xBCller", ""},
+      // Separators and keys inside a surname stay in it.
+      {"V=S&N=a%26D%3Dother%3BP%3DI1&D=family", "family", ViewKind::Surnames, true,
+       "a&D=other;P=I1", ""},
+      {"n=Davis;D=family;V=S", "family", ViewKind::Surnames, true, "Davis", ""},
+      {"D=family&N=Lee&N=Ng&l=%23", "family", ViewKind::Person, true, "Ng", "#"},
+      {"D=family&NLee", "family", ViewKind::Person, true, "Lee", ""},
+      {"D=family&N=a%00b", "family", ViewKind::Person, true, "a", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    const PageRequest request = DecodeQuery(c.query);
+    EXPECT_EQ(request.databaseName, c.databaseName);
+    EXPECT_EQ(request.personId, "");
+    EXPECT_EQ(request.view, c.view);
+    EXPECT_EQ(request.surnameGiven, c.surnameGiven);
+    EXPECT_EQ(request.surname, c.surname);
+    EXPECT_EQ(request.initial, c.initial);
+    EXPECT_EQ(request.rawQuery, c.query);
+  }
+}
+
 TEST(DecodePercentEscapesTest, DecodesOnlyCompleteEscapes) {
   const struct {
     std::string text;

@@ -1,0 +1,215 @@
+// The surname index and the surname page: their HTML, the person lines (which must be the lines
+// of the page of everyone), hostile surnames, and the large index that shows one group.
+#include "render/surname_pages.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "page_bodies_fixture.h"
+#include "render/index_pages.h"
+#include "render/page_style.h"
+#include "web/request.h"
+
+namespace render_testing {
+namespace {
+
+constexpr std::string_view kSurnameTexts =
+    "Tolvar.ListingSurnames [surnames]\nTolvar.ListingSurname [surname %a]\n"
+    "Surname.Index [index]\nSurname.Heading [heading %a]\nSurname.PeopleCount (%1)\n"
+    "Surname.Total [surnames %1]\nSurname.NoSurname [none]\nSurname.OtherInitial [other]\n"
+    "Surname.ChooseInitial [choose]\nSurname.BackToIndex [back]\nSurname.Unknown [unknown %a]\n"
+    "Surname.Unavailable [unavailable]\n";
+
+class SurnamePagesTest : public PageBodyTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    CloseLanguage(&language_);
+    testing_support::WriteFile(
+        dir_.File("Tolvar.SN.lng"),
+        std::string(kLanguageFile) + std::string(kPageBodyTexts) + std::string(kSurnameTexts));
+    language_ = OpenLanguage("Tolvar", "SN");
+    ASSERT_NE(language_, nullptr);
+  }
+
+  std::string Index(GedcomDatabase* db, std::string_view initial, std::uint32_t width = 0) {
+    return Render(
+        kCgiPage, [&](const Page& page) { WriteSurnameIndex(page, *db, initial); }, width, nullptr,
+        db->utf8);
+  }
+  std::string SurnamePage(GedcomDatabase* db, std::string_view surname) {
+    return Render(
+        kCgiPage, [&](const Page& page) { WriteSurnamePage(page, *db, surname); }, 0, nullptr,
+        db->utf8);
+  }
+  std::string Everyone(const std::string& name) {
+    auto context = Context(name, "");
+    return Render(
+        kCgiPage, [&](const Page& page) { WriteEveryone(page, *context, false); }, 0, nullptr,
+        context->database->utf8);
+  }
+};
+
+// The lines of `html` that hold a person: those that end in "<br>" and are no surname link.
+std::vector<std::string> PersonLines(const std::string& html) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < html.size()) {
+    const std::size_t end = html.find("\r\n", at);
+    const std::string line = html.substr(at, end - at);
+    at = end == std::string::npos ? html.size() : end + 2;
+    if (line.ends_with("<br>") && line.find("&V=S") == std::string::npos) lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// The query of every surname link of `html` (the text behind "tolvar.cmd?" up to the quote).
+std::vector<std::string> SurnameQueries(const std::string& html) {
+  std::vector<std::string> queries;
+  constexpr std::string_view kStart = "<a href=\"tolvar.cmd?";
+  for (std::size_t at = html.find(kStart); at != std::string::npos;
+       at = html.find(kStart, at + 1)) {
+    const std::size_t from = at + kStart.size();
+    const std::string query = html.substr(from, html.find('"', from) - from);
+    if (query.find("&N=") != std::string::npos) queries.push_back(query);
+  }
+  return queries;
+}
+
+constexpr std::string_view kSmall =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1900\n"
+    "0 @I2@ INDI\n1 NAME Bob /LEE/\n1 DEAT\n2 DATE 1950\n1 RESN privacy\n"
+    "0 @I3@ INDI\n1 NAME Cy /<b>&amp;/\n"
+    "0 @I4@ INDI\n1 NAME Dora\n"
+    "0 TRLR\n";
+
+TEST_F(SurnamePagesTest, SmallIndexShowsEveryGroupOnOnePage) {
+  GedcomDatabase* db = Database("family", kSmall);
+  EXPECT_EQ(Index(db, "", 80),
+            Crlf("<h2>[index]</h2>\n"
+                 "<p><a href=\"#L0\">L</a>&nbsp;&nbsp;\n"
+                 "<a href=\"#L1\">[other]</a>&nbsp;&nbsp;\n"
+                 "<a href=\"#L2\">[none]</a>&nbsp;&nbsp;\n"
+                 "</p>\n"
+                 "<h3 id=\"L0\">L</h3>\n"
+                 "<a href=\"tolvar.cmd?D=family&w=80&V=S&N=Lee\">Lee</a> (2)<br>\n"
+                 "<h3 id=\"L1\">[other]</h3>\n"
+                 "<a href=\"tolvar.cmd?D=family&w=80&V=S&N=%3Cb%3E%26amp%3B\">&lt;b&gt;&amp;amp;"
+                 "</a> (1)<br>\n"
+                 "<h3 id=\"L2\">[none]</h3>\n"
+                 "<a href=\"tolvar.cmd?D=family&w=80&V=S&N=\">[none]</a> (1)<br>\n"
+                 "<p>[surnames 3]</p>\n"));
+}
+
+TEST_F(SurnamePagesTest, SurnamePageListsItsPeopleAsTheEveryonePageDoes) {
+  GedcomDatabase* db = Database("family", kSmall);
+  EXPECT_EQ(SurnamePage(db, "lee"),
+            Crlf("<p><a href=\"tolvar.cmd?D=family&V=S&L=L\">[back]</a></p>\n"
+                 "<h2>[heading Lee]</h2>\n"
+                 "<a href=\"tolvar.cmd?D=family&P=I1\">Ann Lee</a>&nbsp;&nbsp;1900 - <br>\n"
+                 "Bob LEE&nbsp;&nbsp;- 1950<br>\n"
+                 "<p>[total 2]</p>\n"));
+  EXPECT_EQ(SurnamePage(db, "Smith"), Crlf("<p><a href=\"tolvar.cmd?D=family&V=S\">[back]</a></p>\n"
+                                           "<h2>[heading Smith]</h2>\n"
+                                           "<p>[unknown Smith]</p>\n"
+                                           "<p>[total 0]</p>\n"));
+  EXPECT_EQ(
+      PersonLines(SurnamePage(db, "")),
+      std::vector<std::string>{"<a href=\"tolvar.cmd?D=family&P=I4\">Dora</a>&nbsp;&nbsp;<br>"});
+}
+
+TEST_F(SurnamePagesTest, EveryPersonOfTheSampleFamilyHasTheLineOfTheEveryonePage) {
+  const std::optional<std::string> family =
+      testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
+  ASSERT_TRUE(family.has_value());
+  GedcomDatabase* db = Database("family", *family);
+  const std::string index = Index(db, "");
+  std::vector<std::string> fromSurnames;
+  for (const std::string& query : SurnameQueries(index)) {
+    const PageRequest request = DecodeQuery(query);
+    ASSERT_TRUE(request.surnameGiven) << query;
+    const std::vector<std::string> lines = PersonLines(SurnamePage(db, request.surname));
+    fromSurnames.insert(fromSurnames.end(), lines.begin(), lines.end());
+  }
+  std::sort(fromSurnames.begin(), fromSurnames.end());
+  const std::vector<std::string> everyone = PersonLines(Everyone("family"));
+  EXPECT_GT(everyone.size(), 30u);
+  EXPECT_EQ(fromSurnames, everyone);
+}
+
+TEST_F(SurnamePagesTest, HostileSurnamesAreEscapedAndTheirLinksLeadToThem) {
+  GedcomDatabase* db = Database("family",
+                                "0 HEAD\n1 CHAR UTF-8\n"
+                                "0 @I1@ INDI\n1 NAME A /<script>alert(1)</script>/\n"
+                                "0 @I2@ INDI\n1 NAME B /x&D=other;P=I9/\n"
+                                "0 @I3@ INDI\n1 NAME C /100%1 %a \"q\"/\n"
+                                "0 @I4@ INDI\n1 NAME D /M\xC3\xBCller+Sohn/\n"
+                                "0 TRLR\n");
+  const std::string index = Index(db, "");
+  EXPECT_EQ(index.find("<script"), std::string::npos);
+  EXPECT_NE(index.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  const std::vector<std::string> queries = SurnameQueries(index);
+  ASSERT_EQ(queries.size(), 4u);
+  std::vector<std::string> found;
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    EXPECT_EQ(query.find_first_of("<>\"' "), std::string::npos);
+    const PageRequest request = DecodeQuery(query);
+    EXPECT_EQ(request.databaseName, "family");  // a surname never changes the other keys
+    EXPECT_EQ(request.personId, "");
+    const std::string page = SurnamePage(db, request.surname);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_NE(page.find("<p>[total 1]</p>"), std::string::npos) << page;
+    const std::vector<std::string> lines = PersonLines(page);
+    ASSERT_EQ(lines.size(), 1u);
+    found.push_back(lines[0].substr(0, lines[0].find('>') + 1));
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "<a href=\"tolvar.cmd?D=family&P=I1\">", "<a href=\"tolvar.cmd?D=family&P=I2\">",
+                "<a href=\"tolvar.cmd?D=family&P=I3\">", "<a href=\"tolvar.cmd?D=family&P=I4\">"}));
+  // The heading holds the surname as text: "%1" and "%a" are not taken for placeholders.
+  EXPECT_NE(SurnamePage(db, "100%1 %a \"q\"").find("<h2>[heading 100%1 %a \"q\"]</h2>"),
+            std::string::npos);
+}
+
+TEST_F(SurnamePagesTest, LargeIndexShowsTheRowOfInitialsAndTheChosenGroup) {
+  std::string lines = "0 HEAD\n1 CHAR UTF-8\n";
+  for (std::size_t i = 0; i <= kSurnamesOnOnePage; ++i) {
+    const char initial = i % 2 == 0 ? 'B' : 'K';
+    lines +=
+        "0 @I" + std::to_string(i) + "@ INDI\n1 NAME X /" + initial + std::to_string(i) + "/\n";
+  }
+  lines +=
+      "0 @I9999@ INDI\n1 NAME Y /\xC3\x85"
+      "berg/\n0 TRLR\n";  // Åberg, under A
+  GedcomDatabase* db = Database("big", lines);
+  const std::string row =
+      "<h2>[index]</h2>\r\n"
+      "<p><a href=\"tolvar.cmd?D=big&V=S&L=A\">A</a>&nbsp;&nbsp;\r\n"
+      "<a href=\"tolvar.cmd?D=big&V=S&L=B\">B</a>&nbsp;&nbsp;\r\n"
+      "<a href=\"tolvar.cmd?D=big&V=S&L=K\">K</a>&nbsp;&nbsp;\r\n"
+      "</p>\r\n";
+  EXPECT_EQ(Index(db, ""), row + "<p>[choose]</p>\r\n<p>[surnames 302]</p>\r\n");
+  EXPECT_EQ(Index(db, "Q"), Index(db, ""));
+  EXPECT_EQ(Index(db, "a"), row +
+                                "<h3 id=\"L0\">A</h3>\r\n"
+                                "<a href=\"tolvar.cmd?D=big&V=S&N=%C3%85berg\">\xC3\x85"
+                                "berg</a> (1)<br>\r\n"
+                                "<p>[surnames 302]</p>\r\n");
+  const std::string k = Index(db, "K");
+  EXPECT_EQ(SurnameQueries(k).size(), kSurnamesOnOnePage / 2);
+  EXPECT_EQ(k.find("N=B"), std::string::npos);
+  // The surname page leads back to its group.
+  EXPECT_TRUE(SurnamePage(db, "k1").starts_with(
+      "<p><a href=\"tolvar.cmd?D=big&V=S&L=K\">[back]</a></p>\r\n"));
+}
+
+}  // namespace
+}  // namespace render_testing
