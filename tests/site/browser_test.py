@@ -128,6 +128,38 @@ class TolvarInBrowser(unittest.TestCase):
         self.assertIn("Jean MacLeod", self.browser.visible_text())
         self.browser.screenshot("tolvar-other-database")
 
+    def click_and_wait(self, element):
+        element.click()
+        WebDriverWait(self.driver, 30).until(expected_conditions.staleness_of(element))
+
+    def test_surname_index_from_the_header_to_a_person(self):
+        self.open_person("family", "I1")
+        # The header template leads to the surname index of the database.
+        self.click_and_wait(self.driver.find_element(
+            By.CSS_SELECTOR, '#demo-surnames a[href$="D=family&V=S"]'))
+        self.assertEqual(query_of(self.driver.current_url), {"D": "family", "V": "S"})
+        self.assertEqual(self.driver.title, EN["Tolvar.ListingSurnames"])
+        text = self.browser.visible_text()
+        for expected in ["Ashworth (16)", "Müller (3)", "van der Berg", EN["Surname.NoSurname"]]:
+            self.assertIn(expected, text)
+        self.browser.screenshot("tolvar-surnames")
+        # An initial jumps to its group on the page.
+        self.driver.find_element(By.LINK_TEXT, "M").click()
+        self.assertEqual(urlparse(self.driver.current_url).fragment,
+                         self.driver.find_element(By.XPATH, "//h3[text()='M']").get_attribute("id"))
+        # A surname with a letter beyond ASCII: its link is percent-encoded and leads to its page.
+        self.click_and_wait(self.driver.find_element(By.LINK_TEXT, "Müller"))
+        self.assertEqual(query_of(self.driver.current_url),
+                         {"D": "family", "V": "S", "N": "Müller"})
+        text = self.browser.visible_text()
+        self.assertRegex(text, r"Friedrich Müller\s+1815 - 1880")
+        self.assertIn(EN["Person.Total"].replace("%1", "3"), text)
+        self.browser.screenshot("tolvar-surname-mueller")
+        # A person of that surname.
+        self.assertIn("Katharina Müller", self.follow("family", "I12"))
+        self.assertTrue(self.driver.title.startswith("Katharina Müller"), self.driver.title)
+        self.browser.screenshot("tolvar-surname-person")
+
 
 class StaticPageInBrowser(unittest.TestCase):
     """The page of each database written by Vesmark, served as a static file."""

@@ -10,6 +10,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import urllib.parse
 from email.utils import parsedate_to_datetime
 
 import site_server
@@ -129,6 +130,11 @@ class SampleFamilySite(PageChecks):
             ("D=inlaws&P=I3", None, "Margaret Fairbairn", "Robert Fairbairn"),
             ("D=family&V=E", "de-DE,de;q=0.9,en;q=0.5", DE["Tolvar.ListingAll"], "Dezember"),
             ("D=FAMILY&P=i1", None, "Thomas Ashworth", "Heinrich Ashworth"),
+            ("D=family&V=S", None, EN["Tolvar.ListingSurnames"], "N=van%20der%20Berg"),
+            ("D=family&V=S&N=M%C3%BCller", None,
+             EN["Tolvar.ListingSurname"].replace("%a", "Müller"), "Katharina Müller"),
+            ("D=family&V=S&N=M%C3%BCller", "de", DE["Tolvar.ListingSurname"].replace("%a", "Müller"),
+             DE["Person.Total"].replace("%1", "3")),
         ]
         for query, language, title, expected in cases:
             with self.subTest(query=query, language=language):
@@ -278,6 +284,48 @@ class FirstRequestsWithoutIndex(PageChecks):
                 self.assertEqual(sorted(os.listdir(data)), ["crowd.IDX", "crowd.ged"])
                 with open(os.path.join(data, "crowd.IDX"), "rb") as index:
                     self.assertEqual(index.read(), expected_index)
+                self.assertNoSanitizerReports(server)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+    def test_first_surname_requests_at_once_share_one_name_index(self):
+        gedgen = os.path.join(site_server.build_dir(), "tools", "gedgen", "gedgen")
+        scratch = tempfile.mkdtemp(prefix="tolvar-surnames-")
+        try:
+            source = os.path.join(scratch, "crowd.ged")
+            subprocess.run([gedgen, "5000", "--seed", "12", "-o", source],
+                           check=True, stdout=subprocess.DEVNULL)
+            # The people of each surname, counted from the file itself.
+            counts = {}
+            with open(source, encoding="utf-8") as ged:
+                for line in ged:
+                    if line.startswith("1 NAME ") and line.count("/") == 2:
+                        surname = line.split("/")[1]
+                        counts[surname] = counts.get(surname, 0) + 1
+            surnames = random.Random(7).sample(sorted(counts), 8)
+            with SiteServer(["--data", scratch]) as server:
+                data = server.path("cgi-bin", "data")
+                self.assertEqual(sorted(os.listdir(data)), ["crowd.ged"])
+                start = threading.Barrier(len(surnames))
+                responses = {}
+
+                def ask(surname):
+                    start.wait()
+                    responses[surname] = server.get(
+                        "/cgi-bin/tolvar.cmd?D=crowd&V=S&N=" + urllib.parse.quote(surname),
+                        timeout=240)
+
+                threads = [threading.Thread(target=ask, args=(s,)) for s in surnames]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                for surname in surnames:
+                    with self.subTest(surname=surname):
+                        self.assertCompletePage(responses[surname], surname)
+                        self.assertIn(EN["Person.Total"].replace("%1", str(counts[surname])),
+                                      responses[surname].text)
+                self.assertEqual(sorted(os.listdir(data)), ["crowd.IDX", "crowd.NDX", "crowd.ged"])
                 self.assertNoSanitizerReports(server)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)

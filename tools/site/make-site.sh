@@ -76,9 +76,9 @@ if [ -n "$data" ]; then
     case $name in
       *.[gG][eE][dD])
         install_file 644 "$file" "$cgi/data/$name"
-        # The old index describes the old file: remove it under any letter case.
+        # The old indexes describe the old file: remove them under any letter case.
         base=${name%.*}
-        for idx in "$cgi/data/$base".[iI][dD][xX]; do
+        for idx in "$cgi/data/$base".[iI][dD][xX] "$cgi/data/$base".[nN][dD][xX]; do
           [ -e "$idx" ] && rm -f -- "$idx"
         done
         ;;
