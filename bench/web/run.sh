@@ -68,4 +68,5 @@ echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
 # A cold person page in a data folder crowded with other databases (limit 1.05).
 "$here/cold_page.sh" "$build" "$scratch"
 
+# The surname pages and their name index.
 "$here/surname.sh" "$build" "$scratch"
