@@ -5,6 +5,7 @@
 
 #include "foundation/html.h"
 #include "render/person_links.h"
+#include "render/privacy_rule.h"
 
 namespace {
 
@@ -27,10 +28,12 @@ std::string TextWithHtml(const Page& page, std::string_view key, std::string_vie
   return text;
 }
 
-// The one place where the surname pages decide whether a person is shown as private.
+// The one place where the surname pages decide whether a person is shown as private: by the
+// person's RESN PRIVACY mark and the page's rule, from the facts the name index keeps.
 bool ShowsAsPrivate(const Page& page, const NamePerson& person) {
-  (void)page;
-  return person.resnPrivacy;
+  return ShowAsPrivate(page, person.resnPrivacy,
+                       LifeFacts{.hasDeathLine = person.hasDeathLine,
+                                 .earliestEventYear = static_cast<int>(person.earliestEventYear)});
 }
 
 // The start of a link to a surname page view: <a href="tolvar.cmd?D=db&V=S

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/output_sink.h"
+#include "gedgen_lib.h"
 #include "page_bodies_fixture.h"
 #include "render/index_pages.h"
 #include "render/page_style.h"
+#include "render/privacy_rule.h"
 #include "web/request.h"
 
 namespace render_testing {
@@ -209,6 +212,80 @@ TEST_F(SurnamePagesTest, LargeIndexShowsTheRowOfInitialsAndTheChosenGroup) {
   // The surname page leads back to its group.
   EXPECT_TRUE(SurnamePage(db, "k1").starts_with(
       "<p><a href=\"tolvar.cmd?D=big&V=S&L=K\">[back]</a></p>\r\n"));
+}
+
+TEST_F(SurnamePagesTest, TheNameIndexKeepsTheLifeFactsOfEveryRecord) {
+  // The sample family and a generated database: for every individual, what the name index keeps
+  // is what the record itself says.
+  const std::optional<std::string> family =
+      testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
+  ASSERT_TRUE(family.has_value());
+  std::string generated;
+  {
+    OutputSink out(&generated);
+    GedgenOptions options;
+    options.individuals = 2000;
+    WriteSyntheticGedcom(options, out);
+    ASSERT_TRUE(out.Finish());
+  }
+  for (const auto& [name, lines] : {std::pair{"family", *family}, std::pair{"gen", generated}}) {
+    SCOPED_TRACE(name);
+    GedcomDatabase* db = Database(name, lines);
+    const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+    ASSERT_NE(index, nullptr);
+    std::uint64_t checked = 0;
+    NameSurname surname;
+    for (std::uint64_t i = 0; i < index->surnameCount; ++i) {
+      ASSERT_TRUE(SurnameAt(*index, i, &surname));
+      ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
+        RecordList record;
+        EXPECT_TRUE(SeekRecord(db, person.id));
+        ReadRecordTree(db, &record);
+        const LifeFacts facts = ReadLifeFacts(record.get());
+        EXPECT_EQ(person.hasDeathLine, facts.hasDeathLine) << person.id;
+        EXPECT_EQ(static_cast<int>(person.earliestEventYear), facts.earliestEventYear) << person.id;
+        EXPECT_EQ(person.resnPrivacy, HasResnPrivacy(record.get())) << person.id;
+        ++checked;
+        return true;
+      });
+    }
+    EXPECT_EQ(checked, index->personCount);
+    EXPECT_GT(checked, 30u);
+  }
+}
+
+TEST_F(SurnamePagesTest, ThePagesRuleMakesPeoplePresumedLivingPrivate) {
+  GedcomDatabase* db = Database("family",
+                                "0 HEAD\n1 CHAR UTF-8\n"
+                                "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1990\n"
+                                "0 @I2@ INDI\n1 NAME Bob /Lee/\n1 BIRT\n2 DATE 1995\n1 BURI\n"
+                                "0 @I3@ INDI\n1 NAME Cy /Lee/\n1 CHR\n2 DATE 12 MAR 1801\n"
+                                "0 @I4@ INDI\n1 NAME Dan /Lee/\n"
+                                "0 TRLR\n");
+  const PrivacyRule rule{.livingRule = true, .years = 100, .currentYear = 2026};
+  const auto page = [&](const PrivacyRule* privacy) {
+    std::string written;
+    OutputSink out(&written);
+    const Page surnamePage{
+        .out = out, .style = kCgiPage, .language = language_, .utf8 = true, .privacy = privacy};
+    WriteSurnamePage(surnamePage, *db, "Lee");
+    EXPECT_TRUE(out.Finish());
+    return PersonLines(written);
+  };
+  // Without the rule everyone is linked; with it, Ann (born 1990) and Dan (no dates at all) are
+  // presumed living, Bob (buried) and Cy (christened 1801) are not.
+  for (const std::string& line : page(nullptr)) EXPECT_TRUE(line.starts_with("<a href=")) << line;
+  const std::vector<std::string> ruled = page(&rule);
+  ASSERT_EQ(ruled.size(), 4u);
+  std::size_t linked = 0;
+  for (const std::string& line : ruled) {
+    const bool isLinked = line.starts_with("<a href=");
+    linked += isLinked ? 1 : 0;
+    const bool living =
+        line.find("Ann") != std::string::npos || line.find("Dan") != std::string::npos;
+    EXPECT_EQ(isLinked, !living) << line;
+  }
+  EXPECT_EQ(linked, 2u);
 }
 
 }  // namespace
