@@ -43,15 +43,23 @@ RecordView ViewAt(const char* bytes) {
           std::string_view(bytes + kHeaderBytes + keyLength, payloadLength)};
 }
 
-// Reads the records of one run in large pieces.
+// Reads the records of one run in large pieces; or, made with an arena, the records of the sorted
+// batch still in memory.
 class RunReader {
  public:
   RunReader(FileHandle h, std::uint64_t offset, std::uint64_t bytes)
       : handle_(h), next_(offset), remaining_(bytes) {}
+  RunReader(const char* arena, const std::vector<std::uint32_t>* offsets)
+      : handle_(NoHandle), next_(0), remaining_(0), arena_(arena), offsets_(offsets) {}
 
   // Moves to the next record; false at the end of the run, or with *failed set when the file
   // could not be read or holds a damaged record.
   bool Advance(bool* failed) {
+    if (arena_ != nullptr) {
+      if (nextOffset_ == offsets_->size()) return false;
+      current_ = ViewAt(arena_ + (*offsets_)[nextOffset_++]);
+      return true;
+    }
     at_ += currentLength_;
     currentLength_ = 0;
     if (!HaveBytes(kHeaderBytes, failed)) return false;
@@ -102,6 +110,9 @@ class RunReader {
   std::size_t at_ = 0;
   std::size_t currentLength_ = 0;
   RecordView current_;
+  const char* arena_ = nullptr;
+  const std::vector<std::uint32_t>* offsets_ = nullptr;
+  std::size_t nextOffset_ = 0;
 };
 
 // Writes records at the end of a file in large pieces.
@@ -209,8 +220,13 @@ bool NameRecordSorter::SpillRun() {
   }
   SortMemory();
   RunWriter writer(runFile_);
-  for (const Item& item : records_) {
-    const RecordView record = ViewAt(arena_.data() + item.offset);
+  // The records lie in the arena in the order they came; reading them in key order jumps, so the
+  // ones a few places ahead are fetched early.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < records_.size(); ++i) {
+    if (i + kAhead < records_.size())
+      __builtin_prefetch(arena_.data() + records_[i + kAhead].offset);
+    const RecordView record = ViewAt(arena_.data() + records_[i].offset);
     writer.Put(record.key, record.payload);
   }
   if (!writer.Flush()) return false;
@@ -223,10 +239,12 @@ bool NameRecordSorter::SpillRun() {
 }
 
 bool NameRecordSorter::MergeRuns(FileHandle from, const std::vector<Run>& runs,
-                                 const SortedRecordVisitor& visit) {
+                                 const SortedRecordVisitor& visit,
+                                 const std::vector<std::uint32_t>* memory) {
   std::vector<RunReader> readers;
-  readers.reserve(runs.size());
+  readers.reserve(runs.size() + 1);
   for (const Run& run : runs) readers.emplace_back(from, run.offset, run.bytes);
+  if (memory != nullptr) readers.emplace_back(arena_.data(), memory);
   const auto after = [&readers](std::size_t a, std::size_t b) {
     return readers[b].Current().key < readers[a].Current().key;
   };
@@ -254,9 +272,13 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
     }
     return true;
   }
-  if (!records_.empty() && !SpillRun()) return false;
+  // The last batch stays in memory and is merged with the runs as they are read.
+  SortMemory();
+  std::vector<std::uint32_t> memory;
+  memory.reserve(records_.size());
+  for (const Item& item : records_) memory.push_back(item.offset);
   // Merge passes while there are more runs than can be merged at once.
-  while (runs_.size() > limits_.mergeFanIn) {
+  while (runs_.size() + 1 > limits_.mergeFanIn) {
     std::string nextName;
     const FileHandle next = CreateTemp(&nextName);
     if (next == NoHandle) return false;
@@ -283,7 +305,7 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
     runFileName_ = nextName;
     runs_ = std::move(merged);
   }
-  const bool ok = MergeRuns(runFile_, runs_, visit);
+  const bool ok = MergeRuns(runFile_, runs_, visit, &memory);
   CloseFile(runFile_);
   runFile_ = NoHandle;
   RemoveTemp(runFileName_);

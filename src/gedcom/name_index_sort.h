@@ -17,7 +17,7 @@
 #include "foundation/file_ops.h"
 
 struct NameSortLimits {
-  std::size_t memoryBytes = 16 * 1024 * 1024;  // record bytes held in memory at a time
+  std::size_t memoryBytes = 32 * 1024 * 1024;  // record bytes held in memory at a time
   std::size_t mergeFanIn = 32;                 // runs merged at once, each through 256 KiB
 };
 
@@ -57,8 +57,10 @@ class NameRecordSorter {
   void SortMemory();
   FileHandle CreateTemp(std::string* name);
   void RemoveTemp(const std::string& name);
-  // Merges runs[first, first + n) of `from`, handing records to `visit`.
-  bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit);
+  // Merges `runs` of the file `from`, and with `memory` the records of `arena_` at those offsets
+  // (in key order), handing records to `visit`.
+  bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit,
+                 const std::vector<std::uint32_t>* memory = nullptr);
 
   std::string prefix_;
   NameSortLimits limits_;
