@@ -223,8 +223,8 @@ class DirectoryBuilder {
 // id.
 FileHandle CreateFresh(const std::string& name) {
   bool existed = false;
-  FileHandle h = CreateNewFile(name, &existed);
-  if (h == NoHandle && existed && DeleteFile(name)) h = CreateNewFile(name, &existed);
+  FileHandle h = CreateNewFileExact(name, &existed);
+  if (h == NoHandle && existed && DeleteFileExact(name)) h = CreateNewFileExact(name, &existed);
   return h;
 }
 
@@ -264,7 +264,7 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   if (!directoryFile.IsOpen()) return false;
   struct RemoveOnExit {
     const std::string& name;
-    ~RemoveOnExit() { DeleteFile(name); }
+    ~RemoveOnExit() { DeleteFileExact(name); }
   } removeDirectory{directoryName};
 
   FileWriter people(out);
@@ -417,12 +417,12 @@ bool BuildNameIndex(GedcomDatabase& db, const std::string& ndxName,
   const bool durable = written && FlushFile(out.Get()) == 0;
   const bool closed = out.Close() == 0;
   if (!written || !durable || !closed) {
-    DeleteFile(built);
+    DeleteFileExact(built);
     return false;
   }
   if (gedcomTime) SetFileModificationTime(built, *gedcomTime);
   if (!RenameFile(built, ndxName)) {
-    DeleteFile(built);
+    DeleteFileExact(built);
     return false;
   }
   return true;
@@ -445,7 +445,7 @@ std::unique_ptr<NameIndex> OpenNameIndex(GedcomDatabase& db, const NameIndexOpti
       TemporaryDirectory() + "/tolvar-" + CardToText(static_cast<std::uint64_t>(getpid())) + ".NDX";
   if (!BuildNameIndex(db, fallback, options)) return nullptr;
   auto index = OpenNameIndexFile(fallback, nullptr);
-  DeleteFile(fallback);
+  DeleteFileExact(fallback);
   return index;
 }
 

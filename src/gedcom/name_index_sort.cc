@@ -161,14 +161,14 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
 
 NameRecordSorter::~NameRecordSorter() {
   if (runFile_ != NoHandle) CloseFile(runFile_);
-  for (const std::string& name : temps_) DeleteFile(name);
+  for (const std::string& name : temps_) DeleteFileExact(name);
 }
 
 FileHandle NameRecordSorter::CreateTemp(std::string* name) {
   for (;;) {
     *name = prefix_ + "." + CardToText(nextTemp_++);
     bool existed = false;
-    const FileHandle h = CreateNewFile(*name, &existed);
+    const FileHandle h = CreateNewFileExact(*name, &existed);
     if (h != NoHandle) {
       temps_.push_back(*name);
       return h;
@@ -179,7 +179,7 @@ FileHandle NameRecordSorter::CreateTemp(std::string* name) {
 }
 
 void NameRecordSorter::RemoveTemp(const std::string& name) {
-  DeleteFile(name);
+  DeleteFileExact(name);
   std::erase(temps_, name);
 }
 
