@@ -130,7 +130,7 @@ std::string TakeSurnameKeys(std::string_view query, PageRequest& request) {
     std::size_t end = start;
     while (end < query.size() && !IsSeparator(query[end])) ++end;
     const std::string_view piece = query.substr(start, end - start);
-    const char key = piece.empty() ? '\0' : ToUpperAscii(piece.front());
+    const char key = piece.empty() ? '\0' : AsciiUpper(piece.front());
     if (key == 'N' || key == 'L') {
       std::string value(piece.substr(piece.size() > 1 && piece[1] == '=' ? 2 : 1));
       DecodePercentEscapes(value);

@@ -131,18 +131,39 @@ TEST_F(SurnamePagesTest, EveryPersonOfTheSampleFamilyHasTheLineOfTheEveryonePage
       testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
   ASSERT_TRUE(family.has_value());
   GedcomDatabase* db = Database("family", *family);
-  const std::string index = Index(db, "");
-  std::vector<std::string> fromSurnames;
-  for (const std::string& query : SurnameQueries(index)) {
-    const PageRequest request = DecodeQuery(query);
-    ASSERT_TRUE(request.surnameGiven) << query;
-    const std::vector<std::string> lines = PersonLines(SurnamePage(db, request.surname));
-    fromSurnames.insert(fromSurnames.end(), lines.begin(), lines.end());
+  const std::vector<std::string> queries = SurnameQueries(Index(db, ""));
+  // Without a rule, and with a rule that keeps people presumed living private and hides their
+  // names: the surname pages show each person as the page of everyone does.
+  const PrivacyRule rule{.livingRule = true, .years = 100, .hideNames = true, .currentYear = 2026};
+  for (const PrivacyRule* privacy : {static_cast<const PrivacyRule*>(nullptr), &rule}) {
+    SCOPED_TRACE(privacy == nullptr ? "no rule" : "rule");
+    const auto render = [&](const auto& write) {
+      std::string written;
+      OutputSink out(&written);
+      const Page page{.out = out,
+                      .style = kCgiPage,
+                      .language = language_,
+                      .utf8 = db->utf8,
+                      .privacy = privacy};
+      write(page);
+      EXPECT_TRUE(out.Finish());
+      return PersonLines(written);
+    };
+    std::vector<std::string> fromSurnames;
+    for (const std::string& query : queries) {
+      const PageRequest request = DecodeQuery(query);
+      ASSERT_TRUE(request.surnameGiven) << query;
+      const std::vector<std::string> lines =
+          render([&](const Page& page) { WriteSurnamePage(page, *db, request.surname); });
+      fromSurnames.insert(fromSurnames.end(), lines.begin(), lines.end());
+    }
+    std::sort(fromSurnames.begin(), fromSurnames.end());
+    auto context = Context("family", "");
+    const std::vector<std::string> everyone =
+        render([&](const Page& page) { WriteEveryone(page, *context, false); });
+    EXPECT_GT(everyone.size(), 30u);
+    EXPECT_EQ(fromSurnames, everyone);
   }
-  std::sort(fromSurnames.begin(), fromSurnames.end());
-  const std::vector<std::string> everyone = PersonLines(Everyone("family"));
-  EXPECT_GT(everyone.size(), 30u);
-  EXPECT_EQ(fromSurnames, everyone);
 }
 
 TEST_F(SurnamePagesTest, HostileSurnamesAreEscapedAndTheirLinksLeadToThem) {
