@@ -4,41 +4,35 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/ascii_case.h"
+#include "gedcom/gedcom_lines.h"
 #include "render/page.h"
 
 namespace {
 
-// The tags are matched as everywhere (a prefix, letters a to z folded to upper case), but by a
-// matcher of its own that knows its tags are upper case: the rule looks at every line of every
-// person of a page, and the general matcher's cost would show on the page of everyone.
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// True when `text` begins with `tag` (upper case).
-bool HasTag(std::string_view text, std::string_view tag) {
-  if (text.size() < tag.size()) return false;
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (Upper(text[i]) != tag[i]) return false;
-  }
-  return true;
-}
-
 enum class LineKind : std::uint8_t { kOther, kDeath, kChangeStamp };
 
 // A DEAT, BURI or CREM line says the person has died, with a date or without; CHAN dates the
-// editing of the record, not the person's life.
+// editing of the record, not the person's life. The rule looks at every line of every person of
+// a page: the first letter rules out most lines before a tag is matched.
 LineKind KindOf(std::string_view text) {
   if (text.empty()) return LineKind::kOther;
-  switch (Upper(text.front())) {
+  switch (AsciiUpper(text.front())) {
     case 'D':
-      return HasTag(text, "DEAT") ? LineKind::kDeath : LineKind::kOther;
+      return StartsWithTag(text, "DEAT") ? LineKind::kDeath : LineKind::kOther;
     case 'B':
-      return HasTag(text, "BURI") ? LineKind::kDeath : LineKind::kOther;
+      return StartsWithTag(text, "BURI") ? LineKind::kDeath : LineKind::kOther;
     case 'C':
-      if (HasTag(text, "CREM")) return LineKind::kDeath;
-      return HasTag(text, "CHAN") ? LineKind::kChangeStamp : LineKind::kOther;
+      if (StartsWithTag(text, "CREM")) return LineKind::kDeath;
+      return StartsWithTag(text, "CHAN") ? LineKind::kChangeStamp : LineKind::kOther;
     default:
       return LineKind::kOther;
   }
+}
+
+// True for a DATE line.
+bool IsDateLine(std::string_view text) {
+  return !text.empty() && AsciiUpper(text.front()) == 'D' && StartsWithTag(text, "DATE");
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -81,7 +75,7 @@ int EventEarliestYear(const RecordNode* event) {
   int earliest = 0;
   for (const RecordNode* child = event->children.get(); child != nullptr;
        child = child->next.get()) {
-    if (!HasTag(child->text, "DATE")) continue;
+    if (!IsDateLine(child->text)) continue;
     const int year = EarliestYear(std::string_view(child->text).substr(4));
     if (year != 0 && (earliest == 0 || year < earliest)) earliest = year;
   }
@@ -129,7 +123,7 @@ LifeFacts ReadLifeFacts(const RecordNode* record) {
 
 bool HasResnPrivacy(const RecordNode* record) {
   for (const RecordNode* line = record; line != nullptr; line = line->next.get()) {
-    if (HasTag(line->text, "RESN PRIVACY")) return true;
+    if (StartsWithTag(line->text, "RESN PRIVACY")) return true;
   }
   return false;
 }

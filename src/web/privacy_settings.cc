@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/file_ops.h"
 
@@ -27,19 +28,10 @@ std::string_view Unquoted(std::string_view value) {
   return value;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 // One of two words (letters in any case): true for `yes`, false for `no`, nothing otherwise.
 std::optional<bool> Choice(std::string_view value, std::string_view yes, std::string_view no) {
-  if (EqualsIgnoringCase(value, yes)) return true;
-  if (EqualsIgnoringCase(value, no)) return false;
+  if (EqualIgnoringAsciiCase(value, yes)) return true;
+  if (EqualIgnoringAsciiCase(value, no)) return false;
   return std::nullopt;
 }
 
