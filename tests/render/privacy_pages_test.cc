@@ -95,7 +95,8 @@ class PrivacyPagesTest : public PageBodyTest {
   }
 
   // Every page: the person page and both lists in both modes for every person, the two index
-  // pages in both modes, and the generated page, each introduced by its request.
+  // pages in both modes, the surname index and the page of every surname, and the generated
+  // page, each introduced by its request.
   std::string EveryView(const PrivacyRule* rule) {
     std::string all;
     for (const char* id : {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8"}) {
@@ -104,7 +105,8 @@ class PrivacyPagesTest : public PageBodyTest {
         all += "==== " + query + "\n" + Response(query, rule);
       }
     }
-    for (const char* view : {"E", "E%2B", "G", "G%2B"}) {
+    for (const char* view : {"E", "E%2B", "G", "G%2B", "S", "S&N=Living", "S&N=Dateless",
+                             "S&N=Resn", "S&N=Old", "S&N=Young"}) {
       const std::string query = std::string("D=fam&V=") + view;
       all += "==== " + query + "\n" + Response(query, rule);
     }
@@ -155,6 +157,11 @@ TEST_F(PrivacyPagesTest, WithTheRuleOnNoDetailOfTheLivingAppears) {
   EXPECT_NE(Response("D=fam&V=E", &on).find("Hidden Resn&nbsp;&nbsp;1870 - 1901"),
             std::string::npos);
   EXPECT_NE(Response("D=fam&V=E", &on).find("Oliver Living&nbsp;&nbsp;<br>"), std::string::npos);
+  // The page of a surname lists its people as the page of everyone does.
+  EXPECT_NE(Response("D=fam&V=S&N=Living", &on).find("Oliver Living&nbsp;&nbsp;<br>"),
+            std::string::npos);
+  EXPECT_NE(Response("D=fam&V=S&N=Living", nullptr).find("Oliver Living</a>&nbsp;&nbsp;1990 - "),
+            std::string::npos);
 }
 
 TEST_F(PrivacyPagesTest, HiddenNamesAreReplacedEverywhere) {
