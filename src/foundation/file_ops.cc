@@ -314,29 +314,34 @@ struct DirectorySearch {
 
 namespace {
 
+// Fills `entry` for the entry `name` found at `path`; false when it cannot be examined or is
+// not a directory while `dirsOnly` asks for one.
+bool FillEntry(const std::string& path, std::string_view name, bool dirsOnly, DirEntry* entry) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  const bool isDirectory = S_ISDIR(status.st_mode);
+  if (dirsOnly && !isDirectory) return false;
+  const bool hidden = name.front() == '.';
+  entry->attributes = 0;
+  if (isDirectory) entry->attributes |= kAttributeDirectory;
+  if (hidden) entry->attributes |= kAttributeHidden;
+  if ((status.st_mode & S_IWUSR) == 0) entry->attributes |= kAttributeReadOnly;
+  if (!isDirectory) entry->attributes |= kAttributeArchived;
+  PackLocalTime(status.st_mtim.tv_sec, &entry->writeDate, &entry->writeTime);
+  PackLocalTime(status.st_ctim.tv_sec, &entry->createDate, &entry->createTime);
+  entry->size = static_cast<FilePos>(status.st_size);
+  entry->name = std::string(name.substr(0, kDirEntryNameCapacity));
+  return true;
+}
+
 bool NextMatchingEntry(DirEntry* entry) {
   DirectorySearch& search = *entry->handle;
   while (const dirent* found = readdir(search.dir)) {
     const std::string_view name = found->d_name;
     if (name == "." || name == "..") continue;
-    const bool hidden = name.front() == '.';
-    if (hidden && !search.withHidden) continue;
+    if (name.front() == '.' && !search.withHidden) continue;
     if (!WildcardMatches(search.pattern, name)) continue;
-    struct stat status;
-    if (stat(JoinPath(search.directory, name).c_str(), &status) != 0) continue;
-    const bool isDirectory = S_ISDIR(status.st_mode);
-    if (search.dirsOnly && !isDirectory) continue;
-
-    entry->attributes = 0;
-    if (isDirectory) entry->attributes |= kAttributeDirectory;
-    if (hidden) entry->attributes |= kAttributeHidden;
-    if ((status.st_mode & S_IWUSR) == 0) entry->attributes |= kAttributeReadOnly;
-    if (!isDirectory) entry->attributes |= kAttributeArchived;
-    PackLocalTime(status.st_mtim.tv_sec, &entry->writeDate, &entry->writeTime);
-    PackLocalTime(status.st_ctim.tv_sec, &entry->createDate, &entry->createTime);
-    entry->size = static_cast<FilePos>(status.st_size);
-    entry->name = std::string(name.substr(0, kDirEntryNameCapacity));
-    return true;
+    if (FillEntry(JoinPath(search.directory, name), name, search.dirsOnly, entry)) return true;
   }
   return false;
 }
@@ -634,6 +639,17 @@ bool FindFirstEntry(std::string_view pattern, bool dirsOnly, bool withHidden, Di
   const std::string directory =
       slash == std::string::npos ? "" : ResolveFileName(path.substr(0, slash + 1));
   const std::string namePattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!namePattern.empty() && namePattern.find_first_of("*?") == std::string::npos) {
+    // A plain name: found as every other operation finds it, through the folder's listing,
+    // without reading the folder again.
+    if (namePattern == "." || namePattern == "..") return false;
+    const std::string found = ResolveFileName(path);
+    const std::size_t cut = found.rfind('/');
+    const std::string_view name =
+        std::string_view(found).substr(cut == std::string::npos ? 0 : cut + 1);
+    if (name.empty() || (name.front() == '.' && !withHidden)) return false;
+    return FillEntry(found, name, dirsOnly, entry);
+  }
   DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return false;
   entry->handle =

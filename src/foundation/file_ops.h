@@ -258,7 +258,9 @@ struct DirEntry {
 // Starts a search for `pattern`: a directory part and a last component in which "*" and "?" are
 // wildcards matched without regard to letter case. Entries whose names start with "." count as
 // hidden and are skipped unless `withHidden`; with `dirsOnly` only directories are found; "." and
-// ".." are never found. True when a first entry was found and filled in.
+// ".." are never found. True when a first entry was found and filled in. A last component
+// without wildcards is found as the other operations find names (an exact match first, then one
+// in another letter case, from the folder's listing) and is the only entry of its search.
 [[nodiscard]] bool FindFirstEntry(std::string_view pattern, bool dirsOnly, bool withHidden,
                                   DirEntry* entry);
 // The next entry of the same search; false when there is none.

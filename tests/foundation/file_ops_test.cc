@@ -226,6 +226,16 @@ TEST(FileOps, FindEntriesWithWildcards) {
   EXPECT_EQ(find(dir.File("*"), true, false), (Names{"sub.ged"}));
   EXPECT_EQ(find(dir.File("t??.*"), false, false), (Names{"Two.GED"}));
   EXPECT_EQ(find(dir.File("nothing*"), false, false), (Names{}));
+  // A plain name is one entry, in any letter case, with the same rules for hidden entries and
+  // directories.
+  EXPECT_EQ(find(dir.File("ONE.GED"), false, false), (Names{"one.ged"}));
+  EXPECT_EQ(find(dir.File("two.ged"), false, false), (Names{"Two.GED"}));
+  EXPECT_EQ(find(dir.File(".HIDDEN.ged"), false, false), (Names{}));
+  EXPECT_EQ(find(dir.File(".hidden.GED"), false, true), (Names{".hidden.ged"}));
+  EXPECT_EQ(find(dir.File("one.ged"), true, false), (Names{}));
+  EXPECT_EQ(find(dir.File("SUB.ged"), true, false), (Names{"sub.ged"}));
+  EXPECT_EQ(find(dir.File("missing.ged"), false, false), (Names{}));
+  EXPECT_EQ(find(dir.File(".."), false, true), (Names{}));
 
   DirEntry entry;
   ASSERT_TRUE(FindFirstEntry(dir.File("one.ged"), false, false, &entry));
