@@ -85,7 +85,7 @@ PassResult LinePass(const std::string& name) {
   line.reserve(kLineCapacity);
   for (;;) {
     const std::uint32_t level = ReadGedcomLine(*file, &line);
-    if (level == NoLevel && !line.empty() && line[0] == EndOfFileMark) break;
+    if (level == NoLevel && !line.empty() && line[0] == kEndOfFileMark) break;
     ++result.lines;
   }
   result.counters = file->Counters();
