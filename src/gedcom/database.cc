@@ -178,7 +178,7 @@ RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
     return nullptr;
   }
   const std::string_view lineId = *LineIdentifier(line);
-  auto record = std::make_unique<RecordNode>(BehindIdentifier(line, lineId));
+  RecordList record = NewRecordNode(BehindIdentifier(line, lineId));
   ReadRecordTree(db, &record->children);
   return record;
 }

@@ -85,10 +85,10 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
     // A line of a smaller level closes the lists below it.
     current = std::min(current, placed);
     RecordList& slot = *appendAt[current];
-    slot = std::make_unique<RecordNode>();
+    slot = NewRecordNode();
     appendAt[current] = &slot->next;
     if (placed == current) {
-      slot->text = *line;
+      slot->text.assign(*line);
       *level = ReadConvertedLine(file, line, ansel);
     }
     ++current;
@@ -97,10 +97,11 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
 }
 
 bool StartsWithTag(std::string_view text, std::string_view tag) {
-  tag = TagCharacters(tag);
-  if (text.size() < tag.size()) return false;
+  // One pass over the tag: a 0 character ends it (see TagCharacters), a text that ends first or
+  // differs in a letter does not start with it.
   for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (AsciiUpper(text[i]) != AsciiUpper(tag[i])) return false;
+    if (tag[i] == '\0') return true;
+    if (i >= text.size() || AsciiUpper(text[i]) != AsciiUpper(tag[i])) return false;
   }
   return true;
 }

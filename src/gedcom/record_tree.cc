@@ -15,6 +15,34 @@ RecordList Unlink(RecordList* link) {
   return node;
 }
 
+// Freed nodes waiting to be given out again by NewRecordNode. The pool holds at most
+// kPooledNodeCapacity nodes, and only nodes whose text storage is no larger than a line, so its
+// memory stays small whatever the records were.
+constexpr std::size_t kPooledNodeCapacity = 4096;
+
+struct NodePool {
+  std::vector<RecordNode*> nodes;
+  NodePool() { nodes.reserve(kPooledNodeCapacity); }
+  ~NodePool() {
+    for (RecordNode* node : nodes) delete node;
+  }
+  NodePool(const NodePool&) = delete;
+  NodePool& operator=(const NodePool&) = delete;
+};
+
+NodePool& Pool() {
+  thread_local NodePool pool;
+  return pool;
+}
+
+// Takes a node that has no children and no successor: keeps it for reuse or deletes it.
+void Recycle(RecordList node) {
+  NodePool& pool = Pool();
+  if (pool.nodes.size() < kPooledNodeCapacity && node->text.capacity() <= 2 * kLineCapacity) {
+    pool.nodes.push_back(node.release());
+  }
+}
+
 // The value of a node's text: the text with `tag` and the spaces behind it removed.
 std::string ValueAfterTag(std::string text, std::string_view tag) {
   MatchTag(&text, tag);
@@ -24,6 +52,15 @@ std::string ValueAfterTag(std::string text, std::string_view tag) {
 }  // namespace
 
 RecordNode::RecordNode(std::string_view lineText) : text(CutToCapacity(lineText, kLineCapacity)) {}
+
+RecordList NewRecordNode(std::string_view lineText) {
+  NodePool& pool = Pool();
+  if (pool.nodes.empty()) return std::make_unique<RecordNode>(lineText);
+  RecordList node(pool.nodes.back());
+  pool.nodes.pop_back();
+  node->text.assign(CutToCapacity(lineText, kLineCapacity));
+  return node;
+}
 
 RecordNode::~RecordNode() {
   FreeTree(&children);
@@ -41,11 +78,13 @@ bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, 
   text->clear();
   FreeTree(children);
   *which = 0;
+  // TakeSubRecord passes one tag twice: it is tried once.
+  const bool twoTags = firstTag != secondTag;
   for (RecordList* link = list; *link; link = &(*link)->next) {
     const std::string& nodeText = (*link)->text;
     if (StartsWithTag(nodeText, firstTag)) {
       *which = 1;
-    } else if (StartsWithTag(nodeText, secondTag)) {
+    } else if (twoTags && StartsWithTag(nodeText, secondTag)) {
       *which = 2;
     } else {
       continue;
@@ -134,7 +173,7 @@ RecordList CopyTree(const RecordNode* node) {
     auto [source, link] = pending.back();
     pending.pop_back();
     for (; source != nullptr; source = source->next.get()) {
-      *link = std::make_unique<RecordNode>(source->text);
+      *link = NewRecordNode(source->text);
       if (source->children) pending.emplace_back(source->children.get(), &(*link)->children);
       link = &(*link)->next;
     }
@@ -153,7 +192,9 @@ void FreeTree(RecordList* list) {
       last->next = std::move(current->next);
       current->next = std::move(current->children);
     }
-    current = std::move(current->next);
+    RecordList next = std::move(current->next);
+    Recycle(std::move(current));
+    current = std::move(next);
   }
 }
 

@@ -32,6 +32,12 @@ struct RecordNode {
   std::string text;
 };
 
+// A node holding `lineText` (cut to kLineCapacity characters). Nodes freed through FreeTree or
+// a node's destructor are kept, up to a fixed number, and given out again here with their text
+// storage, so that a walk that reads and frees one record after another does not allocate for
+// each line.
+[[nodiscard]] RecordList NewRecordNode(std::string_view lineText = {});
+
 // Every operation below looks only at the nodes of the given list, never at their children, and
 // takes the first node in list order that matches. Tags match as MatchTag matches (a prefix, with
 // letters a to z folded to upper case); a node's text with the tag removed is its value.
