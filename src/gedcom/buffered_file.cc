@@ -123,7 +123,8 @@ Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreF
 }  // namespace
 
 BufferedFile::BufferedFile() {
-  for (auto& slot : slots_) slot = std::make_unique<CacheBlock>();
+  // The arrays of a block are left as they are: only the bytes a load wrote are ever read.
+  for (auto& slot : slots_) slot = std::make_unique_for_overwrite<CacheBlock>();
 }
 
 BufferedFile::~BufferedFile() = default;
@@ -165,7 +166,18 @@ SysPos BufferedFile::BufferedFileSize() const {
   return handle_.IsOpen() ? GetFileSize(handle_.Get()) : 0;
 }
 
+bool BufferedFile::MapForReading() {
+  if (!handle_.IsOpen() || ReadFailed() || SystemReadIsReplaced()) return false;
+  return mapping_.Map(handle_.Get(), GetFileSize(handle_.Get()));
+}
+
 const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
+  if (mapping_.IsMapped()) {
+    const std::size_t size = mapping_.Size();
+    *got = at < size ? std::min<std::size_t>(CacheBlockSize, size - at) : 0;
+    nextLoad_ = at + *got;
+    return *got == 0 ? fallback : mapping_.Data() + at;
+  }
   const bool inWindow = at >= windowStart_ && at - windowStart_ < windowCount_;
   const bool blockInWindow =
       inWindow && (windowAtEnd_ || at - windowStart_ + kCacheBlockSize <= windowCount_);
@@ -214,7 +226,9 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
   block.endsFile = !moreFollows;
   if (encoding_ == StreamEncoding::Bytes) {
     const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + kReadAheadSize;
-    if (inWindow) {
+    const bool inMapping =
+        mapping_.IsMapped() && raw >= mapping_.Data() && raw < mapping_.Data() + mapping_.Size();
+    if (inWindow || inMapping) {
       block.bytes = raw;
     } else {
       if (raw != block.data.data()) std::memmove(block.data.data(), raw, rawLength);
@@ -226,37 +240,43 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
     ConvertToUtf8(block, reinterpret_cast<const unsigned char*>(raw), rawLength, moreFollows);
     block.bytes = block.data.data();
   }
-  MarkLineEnds(block);
+  block.markedWords = 0;
 }
 
-void BufferedFile::MarkLineEnds(CacheBlock& block) {
+void BufferedFile::MarkLineEnds(const CacheBlock& block, std::size_t throughWord) {
+  // Eight words (512 bytes) at least: about one record's lines.
+  constexpr std::size_t kWordsAtOnce = 8;
   const char* data = block.bytes;
   const std::size_t count = block.count;
-  std::size_t at = 0;
+  const std::size_t words = (count + 63) / 64;
+  const std::size_t endWord =
+      std::min(words, std::max<std::size_t>(throughWord + 1, block.markedWords + kWordsAtOnce));
+  for (std::size_t word = block.markedWords; word < endWord; ++word) {
+    const std::size_t at = word * 64;
+    std::uint64_t bits = 0;
 #if defined(__SSE2__)
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
-  for (; at + 64 <= count; at += 64) {
-    std::uint64_t bits = 0;
-    for (std::size_t part = 0; part < 4; ++part) {
-      const __m128i chunk =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
-      const __m128i ends =
-          _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
-      const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
-      bits |= std::uint64_t{mask} << (16 * part);
+    if (at + 64 <= count) {
+      const __m128i lineFeed = _mm_set1_epi8('\n');
+      const __m128i carriageReturn = _mm_set1_epi8('\r');
+      for (std::size_t part = 0; part < 4; ++part) {
+        const __m128i chunk =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 16 * part));
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, lineFeed), _mm_cmpeq_epi8(chunk, carriageReturn));
+        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(ends));
+        bits |= std::uint64_t{mask} << (16 * part);
+      }
+      block.lineEnds[word] = bits;
+      continue;
     }
-    block.lineEnds[at / 64] = bits;
-  }
 #endif
-  for (; at < count; at += 64) {
-    std::uint64_t bits = 0;
     const std::size_t end = std::min(count, at + 64);
     for (std::size_t i = at; i < end; ++i) {
       bits |= std::uint64_t{IsLineEndByte(data[i])} << (i - at);
     }
-    block.lineEnds[at / 64] = bits;
+    block.lineEnds[word] = bits;
   }
+  block.markedWords = static_cast<std::uint32_t>(endWord);
 }
 
 void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,

@@ -106,6 +106,15 @@ class BufferedFile {
   // that meets the end-of-file mark can tell the end from a failure. May load the block there.
   [[nodiscard]] bool AtEndOfData();
 
+  // From now on, blocks are taken from a read-only mapping of the file's present length instead
+  // of being read with system calls: for a reader that jumps from record to record a million
+  // times, each jump then costs no system call. Bytes the file gains later are not seen. The file
+  // must not be shortened while it is mapped: touching a mapped page that the file no longer
+  // has raises SIGBUS, so whoever maps must handle that signal. False, with nothing changed, when
+  // the file is not open, a read has failed, a test has replaced the system read, or the system
+  // refuses the mapping.
+  bool MapForReading();
+
  private:
   friend std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding);
 
@@ -117,16 +126,20 @@ class BufferedFile {
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
     std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
     bool endsFile = false;       // the file ended within the raw bytes of this block
-    // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window, the
-    // window itself (such blocks are emptied when the window is refilled).
+    // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window or
+    // the mapping, the window or the mapping itself (window blocks are emptied when the window
+    // is refilled).
     const char* bytes = nullptr;
-    std::array<char, kBlockDataCapacity> data{};
-    // Bit i is set when data[i] is a CR or an LF (i < count): built once per load, so that
-    // finding the end of each short line is a bit scan instead of a byte search.
-    std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineEnds{};
+    std::array<char, kBlockDataCapacity> data;
+    // Bit i is set when data[i] is a CR or an LF (i < count), so that finding the end of each
+    // short line is a bit scan instead of a byte search. The words are built as the reader gets
+    // to them, a few at a time: a jump to a record reads a few hundred bytes of its block, and
+    // the rest is never looked at. Words [0, markedWords) are built.
+    mutable std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineEnds;
+    mutable std::uint32_t markedWords = 0;
     // Converted blocks only: rawOffset[i] is the offset from `start` of the raw unit that the
     // data byte i came from; rawOffset[count] = rawCount.
-    std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset{};
+    std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset;
   };
 
   BufferedFile();
@@ -149,8 +162,9 @@ class BufferedFile {
                      bool moreFollows) const;
   // The general line reader behind ReadLineView: lines across blocks, and the end of the file.
   void ReadLineAcrossBlocks(std::string* line, std::size_t capacity);
-  // Sets the line-end bits of a block that was just filled.
-  static void MarkLineEnds(CacheBlock& block);
+  // Builds the line-end words of `block` from its first unbuilt one through word `throughWord`
+  // at least (more when that is only a few), never past the block's data.
+  static void MarkLineEnds(const CacheBlock& block, std::size_t throughWord);
   // The index of the first CR or LF at or after `from` in the block, or block.count.
   static std::size_t NextLineEnd(const CacheBlock& block, std::size_t from);
   // Moves `offset_` forward by n bytes of the current block and keeps `position_` in step.
@@ -186,6 +200,7 @@ class BufferedFile {
   int sequentialLoads_ = 0;  // loads in a row that continued the one before
   CacheCounters counters_;
   int firstReadError_ = 0;
+  FileMapping mapping_;  // the whole file after MapForReading, else empty
 };
 
 // Opens `name` for shared reading (through the file layer, so "\" and letter case are resolved as
@@ -207,9 +222,11 @@ inline std::size_t BufferedFile::NextLineEnd(const CacheBlock& block, std::size_
   if (from >= block.count) return block.count;
   const std::size_t lastWord = (block.count - 1) / 64;
   std::size_t word = from / 64;
+  if (word >= block.markedWords) MarkLineEnds(block, word);
   std::uint64_t bits = block.lineEnds[word] & (~std::uint64_t{0} << (from % 64));
   while (bits == 0) {
     if (++word > lastWord) return block.count;
+    if (word >= block.markedWords) MarkLineEnds(block, word);
     bits = block.lineEnds[word];
   }
   return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
