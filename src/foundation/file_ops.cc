@@ -575,6 +575,8 @@ SystemRead systemRead = nullptr;  // nullptr: pread
 
 void SetSystemReadForTesting(SystemRead read) { systemRead = read; }
 
+bool SystemReadIsReplaced() { return systemRead != nullptr; }
+
 int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got) {
   *got = 0;
   char* into = static_cast<char*>(buffer);

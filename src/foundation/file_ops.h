@@ -196,6 +196,10 @@ using SystemRead = ssize_t (*)(int handle, void* into, std::size_t count, off_t 
 // that need a read to fail at a chosen place.
 void SetSystemReadForTesting(SystemRead read);
 
+// True while a test has put another read in place of pread. Readers then read through it and
+// never through a mapping of the file, so that the test's failures reach them.
+[[nodiscard]] bool SystemReadIsReplaced();
+
 // The end-of-file mark that line readers deliver in-band.
 inline constexpr char kEndOfFileMark = '\x1A';
 

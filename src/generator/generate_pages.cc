@@ -13,6 +13,7 @@
 #include "foundation/temp_files.h"
 #include "gedcom/database.h"
 #include "generator/progress_line.h"
+#include "generator/shortened_file_guard.h"
 #include "generator/static_page.h"
 #include "generator/static_templates.h"
 #include "localisation/language_choice.h"
@@ -48,7 +49,14 @@ bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const st
     return false;
   }
   OutputSink page(h);
-  WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
+  {
+    // Every person's section jumps to the records of the relatives: the database is read through
+    // a mapping, where a jump costs no system call, and a file shortened meanwhile ends the run
+    // as a failed read does.
+    const ShortenedFileGuard guard(databaseName + ".GED", tempName);
+    db.file->MapForReading();
+    WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
+  }
   // A read error looks like the end of the file to the walk, so the page would silently lack
   // the rest of the people: such a page never replaces the old one.
   const int readError = db.file->FirstReadError();
