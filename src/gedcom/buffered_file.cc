@@ -174,7 +174,7 @@ bool BufferedFile::MapForReading() {
 const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
   if (mapping_.IsMapped()) {
     const std::size_t size = mapping_.Size();
-    *got = at < size ? std::min<std::size_t>(CacheBlockSize, size - at) : 0;
+    *got = at < size ? std::min<std::size_t>(kCacheBlockSize, size - at) : 0;
     nextLoad_ = at + *got;
     return *got == 0 ? fallback : mapping_.Data() + at;
   }
