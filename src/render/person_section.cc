@@ -133,18 +133,6 @@ char WriteSex(const Page& page, RecordList* record) {
   return RawSexLetter(sex);
 }
 
-void WriteHeading(const Page& page, std::string_view label, std::string_view heading) {
-  OutputSink& out = page.out;
-  out.Write("<h2>");
-  if (!label.empty()) {
-    out.Write("<font color=RED>");
-    out.Write(label);
-    out.Write("</font>&nbsp;&nbsp;&nbsp;");
-  }
-  out.Write(heading);
-  out.WriteLine("</h2>");
-}
-
 // Resolves a pointer of `database`'s record and registers the database it leads into.
 GedcomDatabase* Resolve(std::string_view pointer, GedcomDatabase* database, DatabaseList* databases,
                         std::string* id) {
@@ -235,6 +223,18 @@ void WriteFamilyNumber(const Page& page, std::uint32_t number) {
 
 }  // namespace
 
+void WriteSectionHeading(const Page& page, std::string_view label, std::string_view heading) {
+  OutputSink& out = page.out;
+  out.Write("<h2>");
+  if (!label.empty()) {
+    out.Write("<font color=RED>");
+    out.Write(label);
+    out.Write("</font>&nbsp;&nbsp;&nbsp;");
+  }
+  out.Write(heading);
+  out.WriteLine("</h2>");
+}
+
 void WritePersonSection(const Page& page, std::string_view personId, GedcomDatabase* database,
                         RecordList* record, std::string_view label, std::string_view heading,
                         DatabaseList* databases) {
@@ -252,13 +252,13 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   }
   std::string value;
   if (JudgeRecord(page, record->get()).isPrivate) {
-    WriteHeading(page, label, heading);
+    WriteSectionHeading(page, label, heading);
     FreeTree(record);
     return;
   }
   if (style.removesIgnorable) RemoveIgnorable(record);
   if (style.showsPictures) WriteImage(page, record, heading, false);
-  WriteHeading(page, label, heading);
+  WriteSectionHeading(page, label, heading);
   if (style.showsAlias && TakeSubRecordText("ALIA", record, &value) && !value.empty()) {
     out.Write(GetText(page.language, "Person.Alias"));
     WriteHtmlText(out, value);

@@ -24,6 +24,10 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
                         RecordList* record, std::string_view label, std::string_view heading,
                         DatabaseList* databases);
 
+// Writes a section's heading line: `label` (page HTML; none when empty) in red, then `heading`
+// (page HTML), as an h2 element.
+void WriteSectionHeading(const Page& page, std::string_view label, std::string_view heading);
+
 // Writes the family section `number` (counting the person's families from 1) of the family
 // `familyId` of `database`: heading, change stamp, picture, marriage, the spouse (husband unless
 // `rawSex` is 'M', wife unless it is 'F'; both when it is neither), the children, divorce, notes

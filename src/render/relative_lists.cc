@@ -80,6 +80,13 @@ void WriteHeading(const Page& page, std::string_view key) {
   page.out.WriteLine("</h2>");
 }
 
+// The start of an entry's names-only line: the indent of its generation and its label.
+void WriteNamesOnlyLead(OutputSink& out, const RelativeEntry& entry) {
+  WriteIndent(out, entry.generation);
+  out.Write(entry.label);
+  out.WriteLine("&nbsp;&nbsp;&nbsp;");
+}
+
 // A person whose pointer names a database that cannot be opened: no record and nothing to link
 // to. Names only: the indented line with the text for a missing name; complete: the heading of a
 // section with that text.
@@ -88,21 +95,13 @@ void WriteUnreachablePerson(const Page& page, const RelativeEntry& entry, bool c
   OutputSink& out = page.out;
   const std::string name = GetText(page.language, "Brelok.NameNotRecorded");
   if (complete) {
-    out.Write("<hr><h2>");
-    if (!entry.label.empty()) {
-      out.Write("<font color=RED>");
-      out.Write(entry.label);
-      out.Write("</font>&nbsp;&nbsp;&nbsp;");
-    }
-    out.Write(name);
-    out.WriteLine("</h2>");
+    out.Write("<hr>");
+    WriteSectionHeading(page, entry.label, name);
     out.Write(afterSection);
     out.EndLine();
     return;
   }
-  WriteIndent(out, entry.generation);
-  out.Write(entry.label);
-  out.WriteLine("&nbsp;&nbsp;&nbsp;");
+  WriteNamesOnlyLead(out, entry);
   out.Write(name);
   out.WriteLine("&nbsp;&nbsp;");
 }
@@ -126,9 +125,7 @@ void WritePersonEntry(const Page& page, RelativeEntry& entry, bool complete,
     out.EndLine();
     return;
   }
-  WriteIndent(out, entry.generation);
-  out.Write(entry.label);
-  out.WriteLine("&nbsp;&nbsp;&nbsp;");
+  WriteNamesOnlyLead(out, entry);
   WritePersonLink(page, entry.database, entry.personId, /*showLifespan=*/true, &entry.record,
                   nullptr);
   out.EndLine();
