@@ -35,10 +35,17 @@ site: release
 	  $(if $(TEMPLATES),--templates "$(TEMPLATES)") $(if $(IMAGES),--images "$(IMAGES)") \
 	  $(RELEASE_BUILD) "$(SITE)"
 
+# The test build is compiled by clang when it is there, so that the fuzz targets link the same
+# libraries as the programs and the unit tests (libFuzzer comes with clang). A build folder made
+# with another compiler is configured anew: CMake would otherwise drop the options below with it.
 test:
 	@TEST_DEPS=1 tools/ensure-deps.sh
+	compilers=; if command -v clang++ >/dev/null 2>&1; then \
+	  compilers="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"; \
+	  if ! grep -qs '^CMAKE_CXX_COMPILER:.*clang++' $(TEST_BUILD)/CMakeCache.txt; then \
+	    rm -rf $(TEST_BUILD)/CMakeCache.txt $(TEST_BUILD)/CMakeFiles; fi; fi; \
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGT_SANITIZE=ON \
-	  -DGT_WERROR=ON -DGT_FUZZ=ON
+	  -DGT_WERROR=ON -DGT_FUZZ=ON $$compilers
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -70,6 +70,9 @@ LineVerdict LookAtRawLine(const char* begin, std::size_t length, SysPos position
 // Bytes behind the data of a scan block that the line-start test may look at; kept at 0.
 constexpr std::size_t kBlockSlack = 64;
 
+// The line tests of the byte-by-byte pass, for processors without SSE2 (the vector pass makes
+// the same tests 16 places at a time).
+#if !defined(__SSE2__)
 // True when the line starting at `line` is what nearly every line is: a one-digit level above 0,
 // one blank and text. Such a line is neither indexed nor stops the pass.
 inline bool IsPlainSubRecordLine(const char* line) {
@@ -84,6 +87,7 @@ inline bool BlankLineFollows(const char* data, std::size_t at) {
   return IsLineEndByte(data[at - 1]) && IsLineEndByte(data[at]) &&
          (data[at - 1] == data[at] || IsLineEndByte(data[at + 1]));
 }
+#endif
 
 // One block of the file in memory and the pass over its lines.
 struct ScanBlock {
