@@ -511,6 +511,13 @@ int SetFileModificationTime(std::string_view name, const FileTime& time) {
   return utimensat(AT_FDCWD, ResolveFileName(name).c_str(), times, 0) == 0 ? 0 : errno;
 }
 
+bool IsOpenFileNamed(FileHandle h, std::string_view name) {
+  struct stat open;
+  struct stat named;
+  return fstat(h, &open) == 0 && stat(ResolveFileName(name).c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool CopyFile(std::string_view source, std::string_view target) {
   ScopedFile input(OpenFile(source, false));
   if (!input.IsOpen()) return false;

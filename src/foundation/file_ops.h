@@ -157,6 +157,11 @@ struct FileTime {
 // Gives the named file this modification time (and access time); 0 or errno.
 int SetFileModificationTime(std::string_view name, const FileTime& time);
 
+// True when `name` names the very file that `h` has open (the same file system object), false
+// when it names another file (one renamed into its place since it was opened), nothing, or the
+// system cannot tell.
+[[nodiscard]] bool IsOpenFileNamed(FileHandle h, std::string_view name);
+
 // Copies `source` to a new file `target` (which must not exist) in large blocks. On any failure
 // the partial target is removed and the result is false.
 [[nodiscard]] bool CopyFile(std::string_view source, std::string_view target);

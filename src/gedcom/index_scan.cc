@@ -262,11 +262,11 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
 
 }  // namespace
 
-bool ScanRecordHeads(BufferedFile& gedcom, std::string_view gedcomName, IndexScanMethod method,
-                     const IndexEntryVisitor& visit) {
+bool ScanRecordHeads(BufferedFile& gedcom, IndexScanMethod method, const IndexEntryVisitor& visit) {
   if (method == IndexScanMethod::kAuto && gedcom.Encoding() == StreamEncoding::Bytes) {
-    const ScopedFile raw(OpenFile(gedcomName, false));
-    if (raw.IsOpen()) return ScanBlocks(raw.Get(), gedcom.StartOfData(), visit);
+    // Positioned reads of the same descriptor: the database's own file, whatever is under its
+    // name by now, and the buffered file's position is not touched.
+    return ScanBlocks(gedcom.Handle(), gedcom.StartOfData(), visit);
   }
   return ScanWithLineReader(gedcom, visit);
 }

@@ -25,10 +25,10 @@ using IndexEntryVisitor = std::function<bool(const IndexEntry&)>;
 
 // Scans `gedcom` from StartOfData and calls `visit` for each level-0 line whose text begins with
 // "@" and has a second "@" after it, with the line's position and MakeIndexKey of the text
-// between the signs. `gedcomName` is the file's name; the block scan opens it a second time (when
-// that fails, the line reader is used). The read position of `gedcom` is not kept. True when the
+// between the signs. The block scan reads the file that `gedcom` has open, never the file under
+// its name, which another may have replaced since. The read position of `gedcom` is not kept.
+// True when the
 // file was read to its end or to the stopping line; false when `visit` ended the pass, and when a
 // read of the system failed (also one of `gedcom` before the pass): the entries visited then may
 // miss records, and an index made of them must not be used.
-bool ScanRecordHeads(BufferedFile& gedcom, std::string_view gedcomName, IndexScanMethod method,
-                     const IndexEntryVisitor& visit);
+bool ScanRecordHeads(BufferedFile& gedcom, IndexScanMethod method, const IndexEntryVisitor& visit);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "foundation/wide_number.h"
+#include "gedcom/index_temp_files.h"
 #include "gedcom/name_index_scan.h"
 
 namespace {
@@ -407,6 +408,7 @@ bool BuildNameIndex(GedcomDatabase& db, const std::string& ndxName,
   // Read before the pass: a change of the GEDCOM file while it is read leaves the new index with
   // an older time than the file, so the next open builds it again.
   const std::optional<FileTime> gedcomTime = FileModificationTime(db.file->Handle());
+  RemoveAbandonedIndexTemps(ndxName);
   // Temporary files carry the process id, so that processes building at once never share one.
   const std::string prefix = ndxName + "." + CardToText(static_cast<std::uint64_t>(getpid()));
   const std::string built = prefix + ".new";
@@ -434,7 +436,9 @@ std::unique_ptr<NameIndex> OpenNameIndex(GedcomDatabase& db, const NameIndexOpti
   const std::string name = gedcomName.substr(0, gedcomName.size() - 4) + ".NDX";
   const std::optional<FileTime> gedcomTime = FileModificationTime(db.file->Handle());
   if (auto index = OpenNameIndexFile(name, &gedcomTime)) return index;
-  if (BuildNameIndex(db, name, options)) {
+  // A GEDCOM file that was replaced since this process opened it gets a private index below: the
+  // name belongs to the index of the new file.
+  if (IsOpenFileNamed(db.file->Handle(), gedcomName) && BuildNameIndex(db, name, options)) {
     // The index just built, whatever its time: a GEDCOM file changed during the build is
     // indexed again by the next request.
     if (auto index = OpenNameIndexFile(name, nullptr)) return index;

@@ -8,6 +8,7 @@
 
 #include "foundation/file_ops.h"
 #include "gedcom/index_entry.h"
+#include "gedcom/index_temp_files.h"
 
 namespace {
 
@@ -107,11 +108,18 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
 }
 
 void DiscardIndex(RecordIndex& index) {
+  // The file under the name is deleted only when it is the one found wrong and the GEDCOM file
+  // under its name is the one it was found wrong for. An index that another process has put in
+  // place meanwhile, or one that belongs to a GEDCOM file renamed into place since this process
+  // opened its own, may well be right and is left alone.
+  const bool ours = (!IsBufferedFileOpen(index.file.get()) ||
+                     IsOpenFileNamed(index.file->Handle(), index.name)) &&
+                    IsOpenFileNamed(index.gedcomFile->Handle(), index.gedcomName);
   index.entries.Reset();
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
   index.current = false;
-  DeleteFile(index.name);
+  if (ours) DeleteFile(index.name);
 }
 
 void CloseIndex(std::unique_ptr<RecordIndex>* index) { index->reset(); }
@@ -124,6 +132,7 @@ bool BuildIndex(RecordIndex& index) {
   // Read before the pass: a change of the GEDCOM file while it is read leaves the new index with
   // an older time than the file, so the next open rebuilds it.
   const std::optional<FileTime> gedcomTime = FileModificationTime(index.gedcomFile->Handle());
+  RemoveAbandonedIndexTemps(index.name);
   {
     // Temporary files carry the process id, so that processes building at once never share one.
     IndexFileSorter sorter(index.name + "." + CardToText(static_cast<std::uint64_t>(getpid())),
@@ -131,7 +140,7 @@ bool BuildIndex(RecordIndex& index) {
     std::string built;
     std::uint64_t count = 0;
     if (sorter.Start() &&
-        ScanRecordHeads(*index.gedcomFile, index.gedcomName, index.options.scan,
+        ScanRecordHeads(*index.gedcomFile, index.options.scan,
                         [&sorter](const IndexEntry& entry) { return sorter.Add(entry); }) &&
         sorter.Finish(&built, &count)) {
       const bool stamped = gedcomTime && SetFileModificationTime(built, *gedcomTime) == 0;
@@ -142,7 +151,13 @@ bool BuildIndex(RecordIndex& index) {
       // On the disk before its name: other processes trust a current index to hold every key,
       // so a crash must not leave one cut short under the name.
       const bool durable = opened && FlushFile(file->Handle()) == 0;
-      if (!opened || !RenameFile(built, index.name)) DeleteFileExact(built);
+      // Only the index of the file under the GEDCOM name is put in place. A process that opened
+      // the database before a new file was renamed into its place reads the old file to its end:
+      // its index serves it alone, while the name is left to the new file's index.
+      if (!opened || !IsOpenFileNamed(index.gedcomFile->Handle(), index.gedcomName) ||
+          !RenameFile(built, index.name)) {
+        DeleteFileExact(built);
+      }
       if (opened) {
         index.file = std::move(file);
         index.entryCount = count;

@@ -60,7 +60,10 @@ struct RecordIndex {
 // GEDCOM file's position is then unchanged. A read of the index file that fails clears `current`.
 [[nodiscard]] bool LookupRecord(RecordIndex& index, std::string_view key);
 
-// Closes the index file and deletes it, so that the next LookupRecord builds a fresh one.
+// Closes the index file and deletes it, so that the next LookupRecord builds a fresh one. The file
+// under the index's name stays when it is not the one this index had open, or when the GEDCOM
+// file under its name is no longer the one this index belongs to (both were replaced by newer
+// files meanwhile).
 void DiscardIndex(RecordIndex& index);
 
 // Closes the index file (it stays on disk), frees the index, and sets *index to null.
@@ -71,6 +74,9 @@ void CloseIndex(std::unique_ptr<RecordIndex>* index);
 // it for reading. `current` is set when the GEDCOM file still has that time after the pass and
 // the time could be given to the index. True when the new index was built and opened;
 // when it could not be renamed into place (it is still used, but by this process only) the
-// result is true as well. On failure no temporary file is left behind and `file` is whatever
-// can be opened under `name` now (an index another process has just put in place, or nothing).
+// result is true as well. It is put in place only while the GEDCOM file is still the one under
+// its name: the index of a file that was replaced serves this process alone. Temporary files of
+// builds whose process no longer exists are removed first (index_temp_files.h). On failure no
+// temporary file is left behind and `file` is whatever can be opened under `name` now (an index
+// another process has just put in place, or nothing).
 bool BuildIndex(RecordIndex& index);

@@ -44,7 +44,7 @@ std::string EntryBytes(SysPos position, const std::string& key) {
 std::vector<IndexEntry> ScanEntries(const std::string& path, IndexScanMethod method) {
   auto file = OpenBufferedFile(path, true);
   std::vector<IndexEntry> entries;
-  EXPECT_TRUE(ScanRecordHeads(*file, path, method, [&entries](const IndexEntry& entry) {
+  EXPECT_TRUE(ScanRecordHeads(*file, method, [&entries](const IndexEntry& entry) {
     entries.push_back(entry);
     return true;
   }));
