@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build needs when they are missing (as root, or through sudo).
-# With TEST_DEPS=1 it also makes sure of what the tests through a web server and a browser use,
+# With TEST_DEPS=1 it also makes sure of what the tests through a web server and a browser use
+# (wrk for the load test),
 # with BENCH_DEPS=1 of the benchmark tools.
 set -eu
 
@@ -26,6 +27,7 @@ if [ "${TEST_DEPS:-0}" = 1 ]; then
   need chromium has_file /usr/bin/chromium
   need chromium-driver has_file /usr/bin/chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
+  need wrk command -v wrk
 fi
 if [ "${BENCH_DEPS:-0}" = 1 ]; then
   need hyperfine command -v hyperfine
