@@ -122,10 +122,11 @@ function response(status, headers, body)
     failed = failed + 1
     return
   end
-  local why = asked and wrong_because(asked, body) or "no request"
+  local why = "no request"
+  if asked then why = wrong_because(asked, body) end
   if why then
     wrong = wrong + 1
-    if #wrong_examples < 600 then
+    if wrong <= 3 then
       wrong_examples = wrong_examples .. string.format("  %s %s: %s\n", asked and asked.kind or "?",
                                                        asked and asked.person or "?", why)
     end
@@ -148,10 +149,12 @@ function done(summary, latency, requests)
   io.write(string.format("latency median:      %.2f ms\n", latency:percentile(50) / 1000))
   io.write(string.format("latency 99th pct:    %.2f ms\n", latency:percentile(99) / 1000))
   io.write(string.format("failed responses:    %d (bad status or incomplete page %d of %d, "
-                         .. "socket errors %d)\n", failed_total + socket_errors, failed_total,
-                         answered_total, socket_errors))
+                         .. "socket errors %d: connect %d, read %d, write %d, timeout %d)\n",
+                         failed_total + socket_errors, failed_total, answered_total,
+                         socket_errors, errors.connect, errors.read, errors.write,
+                         errors.timeout))
   io.write(string.format("wrong responses:     %d\n", wrong_total))
-  if examples ~= "" then io.write("wrong pages, the first of each thread:\n" .. examples) end
+  if examples ~= "" then io.write("wrong pages, the first three of each thread:\n" .. examples) end
   io.flush()
   if failed_total + socket_errors + wrong_total > 0 or answered_total == 0 then os.exit(1) end
 end

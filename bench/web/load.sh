@@ -5,8 +5,9 @@
 #            of everyone (about 7 MiB with 100,000 people);
 #   replace  the same load while the database file is replaced ten times, each time as a whole:
 #            written beside data/ and renamed into place, alternately the database's other
-#            version (the same identifiers with other people: another generated file) and a run
-#            of Ordwin on a copy of the file in place.
+#            version (the same identifiers with other people: another generated file) and the
+#            version in place as Ordwin sorted it (run on a copy before the round, so that the
+#            replacements stay evenly spread).
 # Every response is checked (load.lua): it must be a complete page of the person asked for, by
 # the name that person has in one of the versions; a failed or wrong response fails the script.
 # After the replacing round the record index must be current: its time is the database file's,
@@ -104,8 +105,23 @@ curl -s -o /dev/null "$base/cgi-bin/tolvar.cmd?D=load&P=$first"
 mtime() { date -r "$1" +%s.%N; }
 inode() { stat -c %i "$1"; }
 
-# Replaces data/load.ged `replacements` times, evenly spread over the round: alternately the
-# other version, and Ordwin's sorting of a copy of the file in place.
+# Ordwin's sorting of each version, made on a copy before the round: under load a run takes
+# longer than the time between two replacements, which must stay evenly spread.
+sort_versions() {
+  for version in a b; do
+    if [ "$version" = a ]; then cp "$versionA" "$work/load.ged"; else cp "$versionB" "$work/load.ged"; fi
+    began=$(date +%s.%N)
+    (cd "$work" && "$ordwin" load.ged >"$work/ordwin.log" 2>&1) ||
+      { echo "Ordwin failed:" >&2; cat "$work/ordwin.log" >&2; exit 1; }
+    mv "$work/load.ged" "$work/sorted-$version.ged"
+    echo "  Ordwin sorted a copy of version $version in" \
+      "$(awk -v a="$began" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+  done
+}
+
+# Replaces data/load.ged `replacements` times, evenly spread over the round, each time by a new
+# file written beside it and renamed into place: alternately the other version, and Ordwin's
+# sorting of the version in place.
 replace_during_round() {
   live=a
   start=$(date +%s)
@@ -116,16 +132,14 @@ replace_during_round() {
     [ "$now" -ge "$due" ] || sleep $((due - now))
     if [ $((i % 2)) = 1 ]; then
       if [ "$live" = a ]; then live=b; next=$versionB; else live=a; next=$versionA; fi
-      cp "$next" "$data/.load.ged.new"
-      mv "$data/.load.ged.new" "$data/load.ged"
-      echo "  $(date +%T) replacement $i: version $live renamed into place"
+      what="version $live"
     else
-      cp "$data/load.ged" "$work/load.ged"
-      (cd "$work" && "$ordwin" load.ged >"$work/ordwin.log" 2>&1) ||
-        { echo "Ordwin failed:" >&2; cat "$work/ordwin.log" >&2; exit 1; }
-      mv "$work/load.ged" "$data/load.ged"
-      echo "  $(date +%T) replacement $i: version $live sorted by Ordwin, renamed into place"
+      next=$work/sorted-$live.ged
+      what="version $live sorted by Ordwin"
     fi
+    cp "$next" "$data/.load.ged.new"
+    mv "$data/.load.ged.new" "$data/load.ged"
+    echo "  $(date +%T) replacement $i: $what renamed into place"
     i=$((i + 1))
   done
 }
@@ -147,6 +161,7 @@ for round in $rounds; do
       ;;
     replace)
       echo "the same while the database is replaced $replacements times:"
+      sort_versions
       replace_during_round &
       replacer=$!
       run_wrk "$out" || status=1

@@ -88,19 +88,24 @@ class LoadWhileReplaced(unittest.TestCase):
             replaced = []
 
             def replace():
+                # Spread over the first 70 % of the load, so that requests follow the last one.
+                # Ordwin sorts a copy of the file in place while the load runs; its result is
+                # renamed into place when its turn comes.
+                began = time.monotonic()
                 version = "a"
                 for i in range(1, self.REPLACEMENTS + 1):
-                    time.sleep(self.SECONDS / (self.REPLACEMENTS + 1))
                     if i % 2:
                         version = "b" if version == "a" else "a"
                         beside = os.path.join(data, ".load.ged.new")
                         shutil.copy(version_b if version == "b" else version_a, beside)
-                        os.rename(beside, live)
                     else:
-                        shutil.copy(live, os.path.join(work, "load.ged"))
+                        beside = os.path.join(work, "load.ged")
+                        shutil.copy(live, beside)
                         subprocess.run([ordwin, "load.ged"], cwd=work, check=True,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                        os.rename(os.path.join(work, "load.ged"), live)
+                    due = began + i * 0.7 * self.SECONDS / self.REPLACEMENTS
+                    time.sleep(max(0.0, due - time.monotonic()))
+                    os.rename(beside, live)
                     replaced.append(version)
 
             replacer = threading.Thread(target=replace)
