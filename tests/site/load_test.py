@@ -12,6 +12,7 @@ end current. bench/web/load.sh runs the same at full size.
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -119,6 +120,7 @@ class LoadWhileReplaced(unittest.TestCase):
                  server.url("/")],
                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             replacer.join()
+            sys.stderr.write(run.stdout)
             report = run.stdout + server.server_log()[-3000:]
             self.assertEqual(len(replaced), self.REPLACEMENTS)
             self.assertEqual(run.returncode, 0, report)
