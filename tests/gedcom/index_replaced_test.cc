@@ -246,4 +246,26 @@ TEST_F(LeftoverTempFilesTest, NameIndexBuildRemovesThoseOfEndedProcessesOnly) {
   EXPECT_EQ(ListDirectory(dir_.File("data")), Sorted(expected));
 }
 
+TEST_F(LeftoverTempFilesTest, NameIndexOfAReplacedFileIsBuiltForTheOldRequestAlone) {
+  WriteFile(dir_.File("data/x.GED"), kOld);
+  GedcomDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDatabase("x", &db));
+  WriteFile(dir_.File("data/.x.GED.new"), kNew);
+  std::filesystem::rename(dir_.File("data/.x.GED.new"), dir_.File("data/x.GED"));
+
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  const std::optional<std::uint64_t> slot = FindSurname(*index, "One");
+  NameSurname surname;
+  ASSERT_TRUE(slot && SurnameAt(*index, *slot, &surname));
+  std::vector<std::string> names;
+  EXPECT_TRUE(ReadSurnamePeople(*index, surname, [&names](const NamePerson& person) {
+    names.emplace_back(person.name);
+    return true;
+  }));
+  EXPECT_EQ(names, (std::vector<std::string>{"Old /One/"}));
+  // The name is left to the new file's index, which the next request builds.
+  EXPECT_EQ(ListDirectory(dir_.File("data")), (std::vector<std::string>{"x.GED", "x.IDX"}));
+}
+
 }  // namespace
