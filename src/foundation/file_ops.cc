@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,26 +74,64 @@ struct FolderIdHash {
   }
 };
 
+// The names of a folder's entries in the order the folder gave them, each kept as one byte of
+// length and its bytes, in one block of memory. A folder of thousands of files thus costs one
+// allocation of about the size of its names, which a short-lived process reading it once can
+// afford; a lookup walks the block and compares only names of the sought length.
+class FolderNames {
+ public:
+  void Reserve(std::size_t bytes) { block_.reserve(bytes); }
+  void Add(std::string_view name) {
+    if (name.empty() || name.size() > kLongestName) return;  // no such name on this system
+    block_.push_back(static_cast<char>(name.size()));
+    block_.append(name);
+  }
+  // Removes the first entry of exactly this name.
+  void Remove(std::string_view name) {
+    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
+      if (Name(at) == name) {
+        block_.erase(at, 1 + Length(at));
+        return;
+      }
+    }
+  }
+  [[nodiscard]] bool Contains(std::string_view name) const {
+    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
+      if (Name(at) == name) return true;
+    }
+    return false;
+  }
+  // The first entry equal to `name` with the letters a to z folded, if any.
+  [[nodiscard]] std::optional<std::string_view> FindCaseless(std::string_view name) const {
+    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
+      if (Length(at) == name.size() && EqualIgnoringAsciiCase(Name(at), name)) return Name(at);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr std::size_t kLongestName = 255;
+  [[nodiscard]] std::size_t Length(std::size_t at) const {
+    return static_cast<unsigned char>(block_[at]);
+  }
+  [[nodiscard]] std::string_view Name(std::size_t at) const {
+    return std::string_view(block_).substr(at + 1, Length(at));
+  }
+  std::string block_;
+};
+
 struct FolderListing {
   timespec modified{};
   // False when the folder was changed within the clock tick in which it was read: a change by
   // someone else in that same tick would leave the time as it is, so such a listing is read again
   // on its next use.
   bool settled = false;
-  // Folded name -> the entries of that name in the order the folder gave them; the first is
-  // the one a caseless lookup finds.
-  std::unordered_map<std::string, std::vector<std::string>> entries;
+  FolderNames names;
 };
 
 std::mutex listingMutex;
 std::unordered_map<FolderId, FolderListing, FolderIdHash> listings;
 FolderListingCounters listingCounters;
-
-std::string FoldedName(std::string_view name) {
-  std::string folded(name);
-  UpperCaseAscii(folded);
-  return folded;
-}
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -108,18 +148,37 @@ bool StatFolder(const std::string& directory, struct stat* status) {
   return stat(directory.empty() ? "." : directory.c_str(), status) == 0;
 }
 
-// Reads the folder to its end into a new listing; false when it cannot be read.
-bool ReadListing(const std::string& directory, FolderListing* listing) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return false;
+// Reads the folder to its end into a new listing; false when it cannot be read. The entries come
+// through a small buffer of its own (the C library's directory stream would take 32 KiB of fresh
+// memory), enough for a hundred names per system call. Called with listingMutex held, which
+// guards the buffer.
+bool ReadListing(const std::string& directory, std::size_t folderSize, FolderListing* listing) {
+  static std::array<char, 8192> buffer;
+  const int fd =
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
   ++listingCounters.scans;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    listing->entries[FoldedName(name)].emplace_back(name);
+  // A folder's own size is about the size of its names or more: reserved at once, the block is
+  // never copied while it grows.
+  listing->names.Reserve(std::min<std::size_t>(folderSize, std::size_t{1} << 24));
+  bool complete = true;
+  for (;;) {
+    const ssize_t got = getdents64(fd, buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      complete = false;
+      break;
+    }
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") listing->names.Add(name);
+      at += entry->d_reclen;
+    }
   }
-  closedir(dir);
-  return true;
+  close(fd);
+  return complete;
 }
 
 // The entry of `directory` whose name equals `component` without regard to case, if any.
@@ -142,13 +201,13 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
     listing.modified = status.st_mtim;
     listing.settled = status.st_mtim.tv_sec < now.tv_sec ||
                       (status.st_mtim.tv_sec == now.tv_sec && status.st_mtim.tv_nsec < now.tv_nsec);
-    if (!ReadListing(directory, &listing)) return false;
+    if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), &listing)) return false;
     if (cached == listings.end() && listings.size() >= kFolderListingCapacity) listings.clear();
     cached = listings.insert_or_assign(id, std::move(listing)).first;
   }
-  const auto match = cached->second.entries.find(FoldedName(component));
-  if (match == cached->second.entries.end()) return false;
-  *found = match->second.front();
+  const std::optional<std::string_view> match = cached->second.names.FindCaseless(component);
+  if (!match) return false;
+  *found = std::string(*match);
   return true;
 }
 
@@ -190,13 +249,9 @@ class FolderChange {
       return;
     }
     cached->second.modified = status.st_mtim;
-    auto& entries = cached->second.entries;
-    const std::string folded = FoldedName(name_);
-    auto& names = entries[folded];
-    const auto at = std::find(names.begin(), names.end(), name_);
-    if (added && at == names.end()) names.push_back(name_);
-    if (!added && at != names.end()) names.erase(at);
-    if (names.empty()) entries.erase(folded);
+    FolderNames& names = cached->second.names;
+    if (added && !names.Contains(name_)) names.Add(name_);
+    if (!added) names.Remove(name_);
   }
 
   std::string directory_;
@@ -605,9 +660,9 @@ void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
   for (;;) {
     if (begin_ == end_) {
       if (atEnd_) break;
-      buffer_.resize(kLineReadSize);
+      if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kLineReadSize);
       std::size_t got = 0;
-      error_ = ReadFileBytes(handle_, buffer_.data(), buffer_.size(), &got);
+      error_ = ReadFileBytes(handle_, buffer_.get(), kLineReadSize, &got);
       begin_ = 0;
       end_ = got;
       if (error_ != 0 || got == 0) {
@@ -616,7 +671,7 @@ void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
         break;
       }
     }
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.get() + begin_;
     const std::size_t available = end_ - begin_;
     const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', available));
     const std::size_t pieceLength =

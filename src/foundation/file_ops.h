@@ -227,7 +227,9 @@ class TextLineReader {
 
  private:
   FileHandle handle_;
-  std::vector<char> buffer_;
+  // Allocated on the first read and never cleared: the pages a short file does not fill are never
+  // touched, which matters to a process that reads one small file and exits.
+  std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool atEnd_ = false;  // nothing more comes from the handle

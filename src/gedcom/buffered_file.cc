@@ -122,10 +122,10 @@ Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreF
 
 }  // namespace
 
-BufferedFile::BufferedFile() {
-  // The arrays of a block are left as they are: only the bytes a load wrote are ever read.
-  for (auto& slot : slots_) slot = std::make_unique_for_overwrite<CacheBlock>();
-}
+// A block is allocated when a load first needs its slot, and its arrays are left as they are: only
+// the bytes a load wrote are ever read. A request that jumps to a few records thus touches only the
+// memory of the blocks it fills, which keeps a short-lived process's start cheap.
+BufferedFile::BufferedFile() = default;
 
 BufferedFile::~BufferedFile() = default;
 
@@ -142,18 +142,23 @@ void CloseBufferedFile(std::unique_ptr<BufferedFile>* file) { file->reset(); }
 void BufferedFile::Open(std::string_view name, bool detectEncoding) {
   handle_.Reset(OpenFile(name, false));
   if (!handle_.IsOpen()) return;
+  if (!detectEncoding) {
+    // Nothing to detect: the first block is read when a reader first needs it, so that a file
+    // that is only mapped (an index) costs no read and no block.
+    nextLoad_ = 0;
+    return;
+  }
   const std::size_t got = ReadFromFile(0, raw_.data(), kCacheBlockSize);
   nextLoad_ = got;
   ++counters_.loads;
   if (got == 0) return;
   const auto* bytes = reinterpret_cast<const unsigned char*>(raw_.data());
-  if (detectEncoding) {
-    const EncodingGuess guess = GuessEncoding(bytes, got);
-    encoding_ = guess.encoding;
-    bigEndian_ = guess.bigEndian;
-    markLength_ = guess.markLength;
-  }
+  const EncodingGuess guess = GuessEncoding(bytes, got);
+  encoding_ = guess.encoding;
+  bigEndian_ = guess.bigEndian;
+  markLength_ = guess.markLength;
   // The mark is never delivered: the first block starts behind it.
+  slots_[0] = std::make_unique_for_overwrite<CacheBlock>();
   CacheBlock& first = *slots_[0];
   first.start = markLength_;
   FillBlock(first, raw_.data() + markLength_, got - markLength_, got == kCacheBlockSize);
@@ -205,7 +210,7 @@ const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
 
 void BufferedFile::RefillWindow(SysPos at) {
   for (auto& slot : slots_) {
-    if (slot->count > 0 && slot->bytes != slot->data.data()) slot->count = 0;
+    if (slot && slot->count > 0 && slot->bytes != slot->data.data()) slot->count = 0;
   }
   if (!window_) window_ = std::make_unique<char[]>(kReadAheadSize);
   windowCount_ = ReadFromFile(at, window_.get(), kReadAheadSize);
@@ -302,6 +307,7 @@ void BufferedFile::SetPosition(SysPos position) {
 
 void BufferedFile::LocateBlock() {
   for (std::size_t slot = 1; slot <= kCacheBlockCount; ++slot) {
+    if (!slots_[slot - 1]) continue;
     const CacheBlock& block = *slots_[slot - 1];
     if (block.count == 0 || position_ < block.start || position_ - block.start >= block.rawCount) {
       continue;
@@ -327,11 +333,12 @@ void BufferedFile::LoadBlock() {
   if (!handle_.IsOpen()) return;
   std::size_t slot = kCacheBlockCount;
   for (std::size_t i = 1; i <= kCacheBlockCount; ++i) {
-    if (slots_[i - 1]->count == 0) {
+    if (!slots_[i - 1] || slots_[i - 1]->count == 0) {
       slot = i;
       break;
     }
   }
+  if (!slots_[slot - 1]) slots_[slot - 1] = std::make_unique_for_overwrite<CacheBlock>();
   CacheBlock& block = *slots_[slot - 1];
   block.start = position_;
   block.count = 0;

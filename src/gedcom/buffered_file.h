@@ -187,8 +187,8 @@ class BufferedFile {
   std::size_t offset_ = 0;
   StreamEncoding encoding_ = StreamEncoding::Bytes;
   bool bigEndian_ = false;
-  std::array<std::unique_ptr<CacheBlock>, kCacheBlockCount> slots_;
-  std::array<char, kCacheBlockSize> raw_{};  // raw bytes of a UTF-16/UTF-32 block being loaded
+  std::array<std::unique_ptr<CacheBlock>, kCacheBlockCount> slots_;  // null until first filled
+  std::array<char, kCacheBlockSize> raw_;  // raw bytes of a UTF-16/UTF-32 block being loaded
   // The read-ahead window: bytes [windowStart_, windowStart_ + windowCount_) of the file, or
   // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
   // would start: the end of the previous one.

@@ -144,7 +144,9 @@ bool LanguageFileExists(std::string_view prefix, std::string_view code) {
     const CacheGuard guard(cache);
     directory = cache.directory;
   }
-  return FileExists(LanguageFileName(directory, prefix, code));
+  // The shipped files carry the code in capitals: asking for that spelling finds them without
+  // the folder search that a name in another letter case costs.
+  return FileExists(LanguageFileName(directory, prefix, UpperCaseCode(code)));
 }
 
 LanguageHandle OpenLanguage(std::string_view prefix, std::string_view code) {
