@@ -10,6 +10,9 @@
 #            replacements stay evenly spread).
 # Every response is checked (load.lua): it must be a complete page of the person asked for, by
 # the name that person has in one of the versions; a failed or wrong response fails the script.
+# wrk waits up to two minutes for a response before it counts it as failed: under the full load
+# on two cores the page of everyone takes up to about 30 s (lighttpd sends it only once the
+# program has written all of it), which the 99th percentile shows.
 # After the replacing round the record index must be current: its time is the database file's,
 # no temporary file is left, and one more request uses it without building it again.
 # Prints for each round the requests per second, median and 99th percentile latency, failed and
@@ -146,7 +149,7 @@ replace_during_round() {
 
 run_wrk() { # <output file>
   LOAD_NAMES=$names LOAD_TOTAL=$people LOAD_DB=load \
-    wrk -t "$clients" -c "$clients" -d "${seconds}s" --timeout 30s -s "$here/load.lua" "$base/" \
+    wrk -t "$clients" -c "$clients" -d "${seconds}s" --timeout 120s -s "$here/load.lua" "$base/" \
     > "$1" 2>&1
 }
 
