@@ -1,0 +1,178 @@
+// Fuzz target: the sorter and the repair tool on fuzzed files. The input is the GEDCOM file; its
+// first byte chooses the tool (and, for the repair tool, whether the header's character set is
+// replaced). After each run:
+// - a run that failed left the file byte for byte as it was;
+// - the sorter kept every line: the texts behind the level numbers are the input's, in another
+//   order, with blank lines gone and only empty placeholder lines added;
+// - the repair tool kept every line in its place, changed only by its documented repairs (a
+//   blank behind "/" in a NAME line removed, a link value put between "@" signs, the header's
+//   CHAR value replaced), and only the end-of-file mark as the last line dropped;
+// - no temporary file is left in the working directory.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/file_ops.h"
+#include "foundation/output_sink.h"
+#include "fuzz_support.h"
+#include "gedcom/buffered_file.h"
+#include "gedcom/gedcom_lines.h"
+#include "repair/repair.h"
+#include "repair/repair_line.h"
+#include "sorter/sorter.h"
+
+using fuzz_support::Check;
+
+namespace {
+
+const std::string kFileName = "input.ged";
+constexpr std::string_view kCharset = "UTF-8";
+
+// True when the working directory holds nothing but the input file.
+bool OnlyTheInputIsLeft() {
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    if (entry.path().filename() != kFileName) return false;
+  }
+  return true;
+}
+
+// The non-empty texts of the file's lines behind their level numbers, counted, as the GEDCOM
+// reader gives them.
+std::map<std::string, std::size_t> LineTexts(const std::string& name) {
+  std::map<std::string, std::size_t> texts;
+  std::unique_ptr<BufferedFile> file = OpenBufferedFile(name, true);
+  Check(IsBufferedFileOpen(file.get()));
+  std::string line;
+  for (;;) {
+    const std::uint32_t level = ReadGedcomLine(*file, &line);
+    if (level == NoLevel) {
+      if (line.size() == 1 && line[0] == kEndOfFileMark && file->AtEndOfData()) break;
+      continue;  // a blank line: the sorter accepts no other line without level
+    }
+    if (!line.empty()) ++texts[line];
+  }
+  CloseBufferedFile(&file);
+  return texts;
+}
+
+void CheckSorter(std::string_view input) {
+  std::string transcript;
+  SortOutcome outcome;
+  {
+    OutputSink out(&transcript);
+    outcome = SortDatabase(kFileName, out);
+  }
+  Check(outcome != SortOutcome::kNotFound);
+  Check(OnlyTheInputIsLeft());
+  if (outcome == SortOutcome::kFailed) {
+    Check(fuzz_support::ReadWholeFile(kFileName) == input);
+    return;
+  }
+  // The result has plain lines: "depth text" and CR LF.
+  const std::string output = fuzz_support::ReadWholeFile(kFileName);
+  Check(output.empty() || output.ends_with("\r\n"));
+  fuzz_support::WriteWholeFile("before.ged", input);
+  const std::map<std::string, std::size_t> before = LineTexts("before.ged");
+  std::filesystem::remove("before.ged");
+  Check(LineTexts(kFileName) == before);
+}
+
+// True when `repaired` is `line` after the repair its tag allows.
+bool IsDocumentedRepair(std::string_view line, std::string_view repaired) {
+  const std::string_view tagged = line.substr(FindTagPosition(line));
+  if (tagged.starts_with("NAME") && repaired.size() + 1 == line.size()) {
+    for (std::size_t at = 1; at < line.size(); ++at) {
+      if (line[at] == ' ' && line[at - 1] == '/' && std::string(line).erase(at, 1) == repaired) {
+        return true;
+      }
+    }
+    return false;
+  }
+  const bool link = tagged.starts_with("FAMC") || tagged.starts_with("FAMS") ||
+                    tagged.starts_with("HUSB") || tagged.starts_with("WIFE") ||
+                    tagged.starts_with("CHIL");
+  if (link && repaired.size() == line.size() + 2 && repaired.ends_with('@')) {
+    for (std::size_t at = 0; at + 1 < repaired.size(); ++at) {
+      if (repaired[at] == '@' &&
+          std::string(repaired).erase(repaired.size() - 1).erase(at, 1) == line) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void CheckRepair(std::string_view input, bool replaceCharset) {
+  std::string transcript;
+  RepairOutcome outcome;
+  {
+    OutputSink out(&transcript);
+    outcome = RepairDatabase(kFileName, replaceCharset ? kCharset : "", out);
+  }
+  Check(outcome != RepairOutcome::kNotFound);
+  Check(OnlyTheInputIsLeft());
+  if (outcome == RepairOutcome::kFailed) {
+    Check(fuzz_support::ReadWholeFile(kFileName) == input);
+    return;
+  }
+  Check(transcript.empty());
+
+  // Compared line by line for files of plain bytes (after a UTF-8 mark); converted UTF-16 and
+  // UTF-32 files are only required to survive the run.
+  std::unique_ptr<BufferedFile> probe = OpenBufferedFile(std::string(kFileName), true);
+  const bool plain = probe->Encoding() == StreamEncoding::Bytes;
+  const std::size_t mark = probe->StartOfData();
+  CloseBufferedFile(&probe);
+  if (!plain) return;
+  std::vector<std::string_view> lines = fuzz_support::SplitLines(input.substr(mark));
+  if (!lines.empty() && lines.back().starts_with(kEndOfFileMark)) lines.pop_back();
+  const std::string output = fuzz_support::ReadWholeFile(kFileName);
+  Check(output.empty() || output.ends_with("\r\n"));
+  std::vector<std::string_view> repaired;
+  for (std::string_view rest = output; !rest.empty();) {
+    const std::size_t end = rest.find("\r\n");
+    repaired.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 2);
+  }
+  Check(repaired.size() == lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (repaired[i] == lines[i]) continue;
+    const bool charsetLine = replaceCharset && i > 0 && lines[i].starts_with("1 CHAR") &&
+                             repaired[i].substr(0, 6) == "1 CHAR" &&
+                             repaired[i].ends_with(kCharset);
+    Check(charsetLine || IsDocumentedRepair(lines[i], repaired[i]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The tools make their temporary files in the working directory.
+  Check(chdir(fuzz_support::MakePrivateDirectory("gt-fuzz-tools").c_str()) == 0);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  fuzz_support::WriteWholeFile(kFileName, input);
+  switch (data[0] % 3) {
+    case 0:
+      CheckSorter(input);
+      break;
+    case 1:
+      CheckRepair(input, false);
+      break;
+    default:
+      CheckRepair(input, true);
+      break;
+  }
+  return 0;
+}
