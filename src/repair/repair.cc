@@ -29,7 +29,7 @@ enum class LineRead { kLine, kEnd, kFailed };
 LineRead ReadNextLine(BufferedFile& file, std::string* line) {
   file.ReadLine(line, kWholeLine);
   if (file.ReadFailed()) return LineRead::kFailed;
-  if (StartsWithEndMark(*line) && file.AtEndOfData()) return LineRead::kEnd;
+  if (EndsTheData(file, *line)) return LineRead::kEnd;
   return LineRead::kLine;
 }
 

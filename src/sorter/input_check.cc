@@ -18,7 +18,7 @@ LineCheck CheckLines(BufferedFile& file) {
       check.problem = LineProblem::kUnreadable;
       return check;
     }
-    if (StartsWithEndMark(line) && file.AtEndOfData()) return check;
+    if (EndsTheData(file, line)) return check;
     ++check.lineNumber;
     if (line.size() > kLineCapacity) {
       check.problem = LineProblem::kTooLong;

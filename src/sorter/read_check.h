@@ -13,3 +13,9 @@
 
 // True when `text` starts like the end of the data: with the end-of-file mark or a 0 character.
 [[nodiscard]] bool StartsWithEndMark(std::string_view text);
+
+// True when `line`, just read from `file`, ends its data: the file has been read to its end and
+// the line holds nothing but end-of-file marks and 0 characters (the end-of-file line the reader
+// delivers, or an old end-of-file character as the file's last line). A last line that starts
+// with such a character but holds text behind it is data: it is not taken for the end.
+[[nodiscard]] bool EndsTheData(BufferedFile& file, std::string_view line);

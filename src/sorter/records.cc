@@ -40,7 +40,7 @@ bool ReadTopRecord(BufferedFile& file, RecordList* record, std::uint32_t* level,
   *atEnd = false;
   while (*level == NoLevel && IsBlankLine(*line)) *level = ReadGedcomLine(file, line);
   if (*level == NoLevel) {
-    *atEnd = StartsWithEndMark(*line) && file.AtEndOfData();
+    *atEnd = EndsTheData(file, *line);
     return *atEnd;
   }
 
@@ -65,7 +65,7 @@ bool ReadTopRecord(BufferedFile& file, RecordList* record, std::uint32_t* level,
       *level = ReadGedcomLine(file, line);
       continue;
     }
-    if (StartsWithEndMark(*line) && file.AtEndOfData()) break;
+    if (EndsTheData(file, *line)) break;
     return false;
   }
   *record = std::move(top);

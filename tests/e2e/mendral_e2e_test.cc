@@ -96,6 +96,13 @@ TEST(Mendral, KeepsLinesAfterEndMarksAndReadsEveryLineEnd) {
       {"0 HEAD\n\r1 FAMC F1\n\r0 TRLR", "0 HEAD\r\n1 FAMC @F1@\r\n0 TRLR\r\n"},
       {"0 HEAD\r\n1 FAMC F1\n1 HUSB H\r1 WIFE W\n\r",
        Crlf("0 HEAD\n1 FAMC @F1@\n1 HUSB @H@\n1 WIFE @W@\n")},
+      // Only a last line made of end marks is the end; text behind a mark on it is kept.
+      {"0 HEAD\n1 FAMC F1\n\x1A"
+       "1 FAMC F2",
+       "0 HEAD\r\n1 FAMC @F1@\r\n\x1A"
+       "1 FAMC F2\r\n"},
+      {std::string("0 HEAD\n\0\0 1 NOTE x", 18), std::string("0 HEAD\r\n\0\0 1 NOTE x\r\n", 21)},
+      {std::string("0 HEAD\n\x1A\0", 9), "0 HEAD\r\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -279,6 +279,10 @@ TEST(Ordwin, StopsBeforeReplacingAFileWithLinesItCannotKeep) {
       {"0 HEAD\n0 @I1@ INDI\n1 NOTE " + std::string(600, 'x') + "\n0 TRLR\n",
        "ERROR: Line 3 of g.ged is longer than 512 characters"},
       {"0 HEAD\n0 TRLR\n\x1A\n0 @I9@ INDI\n", "ERROR: Line 3 of g.ged has no level number"},
+      // The last line starts with an end-of-file character, but a record follows it on the line.
+      {"0 HEAD\n0 TRLR\n\x1A"
+       "0 @I9@ INDI",
+       "ERROR: Line 3 of g.ged has no level number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -58,9 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // Every include may copy a file again at each of the nine depths: a few includes already make
-  // megabytes of output, which tells nothing more.
-  if (CountIncludes(bytes) > 4) return 0;
+  // Every include may copy a file again at each depth, so k includes that reach each other copy
+  // up to k^9 files from depth 0: several includes start a few levels above the deepest, which
+  // still reaches the end of the nesting.
+  const std::size_t includes = CountIncludes(bytes);
+  if (includes > 5) return 0;
+  const std::size_t startDepth = includes <= 1 ? 0 : kMaxIncludeDepth - 3;
   const std::vector<std::string_view> files = fuzz_support::SplitParts(bytes, "\n=====\n", 3);
   for (std::size_t i = 0; i < files.size(); ++i) {
     fuzz_support::WriteWholeFile(kFileNames[i], files[i]);
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 .language = nullptr,
                                 .version = kTolvarVersion,
                                 .today = {.year = 2005, .month = 3, .day = 7}};
-    CopyTemplateFile(output, "header");
+    CopyTemplateFile(output, "header", startDepth);
     Check(out.Finish());
   }
   // Only whole lines, each ended with CR LF.

@@ -84,10 +84,20 @@ void CheckSorter(std::string_view input) {
   Check(LineTexts(kFileName) == before);
 }
 
+// True when `text` starts with `tag`, letters compared without regard to case as tags are.
+bool HasTag(std::string_view text, std::string_view tag) {
+  if (text.size() < tag.size()) return false;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(text[i]) != tag[i]) return false;
+  }
+  return true;
+}
+
 // True when `repaired` is `line` after the repair its tag allows.
 bool IsDocumentedRepair(std::string_view line, std::string_view repaired) {
   const std::string_view tagged = line.substr(FindTagPosition(line));
-  if (tagged.starts_with("NAME") && repaired.size() + 1 == line.size()) {
+  if (HasTag(tagged, "NAME") && repaired.size() + 1 == line.size()) {
     for (std::size_t at = 1; at < line.size(); ++at) {
       if (line[at] == ' ' && line[at - 1] == '/' && std::string(line).erase(at, 1) == repaired) {
         return true;
@@ -95,9 +105,8 @@ bool IsDocumentedRepair(std::string_view line, std::string_view repaired) {
     }
     return false;
   }
-  const bool link = tagged.starts_with("FAMC") || tagged.starts_with("FAMS") ||
-                    tagged.starts_with("HUSB") || tagged.starts_with("WIFE") ||
-                    tagged.starts_with("CHIL");
+  const bool link = HasTag(tagged, "FAMC") || HasTag(tagged, "FAMS") || HasTag(tagged, "HUSB") ||
+                    HasTag(tagged, "WIFE") || HasTag(tagged, "CHIL");
   if (link && repaired.size() == line.size() + 2 && repaired.ends_with('@')) {
     for (std::size_t at = 0; at + 1 < repaired.size(); ++at) {
       if (repaired[at] == '@' &&
@@ -110,6 +119,13 @@ bool IsDocumentedRepair(std::string_view line, std::string_view repaired) {
 }
 
 void CheckRepair(std::string_view input, bool replaceCharset) {
+  // How the reader takes the input: plain bytes or converted units, and the mark's length.
+  std::unique_ptr<BufferedFile> probe = OpenBufferedFile(kFileName, true);
+  Check(IsBufferedFileOpen(probe.get()));
+  const bool plain = probe->Encoding() == StreamEncoding::Bytes;
+  const std::size_t mark = probe->StartOfData();
+  CloseBufferedFile(&probe);
+
   std::string transcript;
   RepairOutcome outcome;
   {
@@ -126,10 +142,6 @@ void CheckRepair(std::string_view input, bool replaceCharset) {
 
   // Compared line by line for files of plain bytes (after a UTF-8 mark); converted UTF-16 and
   // UTF-32 files are only required to survive the run.
-  std::unique_ptr<BufferedFile> probe = OpenBufferedFile(std::string(kFileName), true);
-  const bool plain = probe->Encoding() == StreamEncoding::Bytes;
-  const std::size_t mark = probe->StartOfData();
-  CloseBufferedFile(&probe);
   if (!plain) return;
   std::vector<std::string_view> lines = fuzz_support::SplitLines(input.substr(mark));
   if (!lines.empty() && lines.back().starts_with(kEndOfFileMark)) lines.pop_back();
@@ -144,8 +156,8 @@ void CheckRepair(std::string_view input, bool replaceCharset) {
   Check(repaired.size() == lines.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (repaired[i] == lines[i]) continue;
-    const bool charsetLine = replaceCharset && i > 0 && lines[i].starts_with("1 CHAR") &&
-                             repaired[i].substr(0, 6) == "1 CHAR" &&
+    const bool charsetLine = replaceCharset && i > 0 && HasTag(lines[i], "1 CHAR") &&
+                             repaired[i].substr(0, 6) == lines[i].substr(0, 6) &&
                              repaired[i].ends_with(kCharset);
     Check(charsetLine || IsDocumentedRepair(lines[i], repaired[i]));
   }

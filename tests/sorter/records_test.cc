@@ -79,7 +79,7 @@ TEST(ReadTopRecord, BlankLinesAnywhereChangeNothing) {
 
 TEST(ReadTopRecord, StopsAtALineWithoutLevelUnlessItEndsTheFile) {
   struct Case {
-    const char* content;
+    std::string content;
     bool ok;
     std::size_t records;
   };
@@ -88,6 +88,8 @@ TEST(ReadTopRecord, StopsAtALineWithoutLevelUnlessItEndsTheFile) {
       {"0 A\n0 B\n\x1A\n0 C\n", false, 1},  // an end-of-file mark inside the file
       {"0 A\n0 B\n\x1A", true, 2},          // the old end-of-file character at the very end
       {"0 A\n0 B\n\x1A\n", true, 2},
+      {std::string("0 A\n0 B\n\x1A\0\0", 11), true, 2},  // end marks padded with 0 bytes
+      {"0 A\n0 B\n\x1Atext", false, 1},  // text behind the mark on the last line is no end
       {"", true, 0},
   };
   for (const Case& c : cases) {
@@ -120,6 +122,10 @@ TEST(CheckLines, FindsTheFirstLineTheSorterCouldNotKeep) {
       {"0 HEAD\n1 X\nno level\n", LineProblem::kNoLevel, 3},
       {"0 HEAD\r1 X\r0 TRLR\r", LineProblem::kNone, 0},
       {"0 HEAD\n\x1A\n0 TRLR\n", LineProblem::kNoLevel, 2},
+      {"0 HEAD\n0 TRLR\n\x1A"
+       "0 @I9@ INDI",
+       LineProblem::kNoLevel, 3},
+      {std::string("0 HEAD\n\0 TRLR", 13), LineProblem::kNoLevel, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
