@@ -144,7 +144,11 @@ void CheckRepair(std::string_view input, bool replaceCharset) {
   // UTF-32 files are only required to survive the run.
   if (!plain) return;
   std::vector<std::string_view> lines = fuzz_support::SplitLines(input.substr(mark));
-  if (!lines.empty() && lines.back().starts_with(kEndOfFileMark)) lines.pop_back();
+  // A last line of end-of-file characters and 0 bytes alone is the end of the data.
+  if (!lines.empty() && !lines.back().empty() &&
+      lines.back().find_first_not_of(std::string_view("\x1A\0", 2)) == std::string_view::npos) {
+    lines.pop_back();
+  }
   const std::string output = fuzz_support::ReadWholeFile(kFileName);
   Check(output.empty() || output.ends_with("\r\n"));
   std::vector<std::string_view> repaired;
