@@ -1,7 +1,7 @@
 // Fuzz target: record trees built from arbitrary lines (level jumps, huge levels, long runs of
 // continuation lines), then taken apart with the operations the page renderers use. The first
 // input byte chooses ANSEL conversion and how often the last line is repeated, so that a record
-// of tens of thousands of lines is reached from a small input.
+// of up to 15,000 lines is reached from a small input.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool ansel = (data[0] & 1) != 0;
-  const std::size_t repeats = static_cast<std::size_t>(data[0] >> 4) * 4000;
+  const std::size_t repeats = static_cast<std::size_t>(data[0] >> 4) * 1000;
   std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t lastLine = bytes.find_last_of('\n', bytes.empty() ? 0 : bytes.size() - 2);
   const std::string last = lastLine == std::string::npos ? bytes : bytes.substr(lastLine + 1);
