@@ -34,9 +34,9 @@ bool LookupCombined(std::uint8_t mark, std::uint8_t base, std::uint16_t* codePoi
 // Converts `line` (at most kLineCapacity bytes) from ANSEL to UTF-8 in place. Bytes below A0 stay
 // as they are; a mark and the letter behind it become the precomposed letter when there is one,
 // else the letter followed by the combining mark; bytes without equivalent become "?"; a mark at
-// the end of the line is dropped. Conversion stops once 509 bytes are written; the character then
-// begun is completed, so the result is at most 511 bytes (a combining mark that would pass that
-// is dropped).
+// the end of the line is dropped; a 0 byte ends the line. Conversion stops once 509 bytes are
+// written; the character then begun is completed, so the result is at most 511 bytes (a combining
+// mark that would pass that is dropped).
 void AnselToUtf8(std::string* line);
 
 // What the header says about the file's character set.

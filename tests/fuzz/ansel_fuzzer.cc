@@ -59,15 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   AnselToUtf8(&line);
   Check(line.size() <= 511);
 
+  // A 0 byte ends the text, as it ends a line's text everywhere.
+  const std::string_view text = input.substr(0, input.find('\0'));
   bool passedThrough = false;  // a byte from 80H to 9FH, which is copied as it is
   bool ascii = true;
-  for (const char c : input) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80) ascii = false;
     if (byte >= 0x80 && byte < kAnselTableFirst) passedThrough = true;
   }
   if (!passedThrough) Check(IsWellFormedUtf8(line));
-  if (ascii) Check(line == input);
+  if (ascii) Check(line == text);
 
   // The result read as ANSEL once more (its bytes above 7FH are new input) keeps the bound too.
   std::string again = line;
