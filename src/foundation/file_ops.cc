@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -632,6 +634,32 @@ int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* go
 namespace {
 
 SystemRead systemRead = nullptr;  // nullptr: pread
+
+#ifdef GT_READ_FAULT_HOOK
+// Test builds only (the sanitizer build defines GT_READ_FAULT_HOOK; release builds have no such
+// code): when the environment names GT_FAIL_READS_FROM=N at start-up, the Nth positioned read of
+// the process and every one after it fail with EIO, as a disk that cannot be read any more would.
+// The end-to-end tests use it to fail a read inside a running program.
+std::uint64_t failReadsFrom = 0;
+std::uint64_t readsDone = 0;
+
+ssize_t FailingRead(int handle, void* into, std::size_t count, off_t at) {
+  if (++readsDone >= failReadsFrom) {
+    errno = EIO;
+    return -1;
+  }
+  return pread(handle, into, count, at);
+}
+
+[[maybe_unused]] const bool readFaultHookInstalled = [] {
+  const char* value = std::getenv("GT_FAIL_READS_FROM");
+  if (value == nullptr || *value == '\0') return false;
+  failReadsFrom = std::strtoull(value, nullptr, 10);
+  if (failReadsFrom == 0) return false;
+  systemRead = &FailingRead;
+  return true;
+}();
+#endif
 
 }  // namespace
 

@@ -4,9 +4,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+// The file that `resolved` names: the end of its chain of symbolic links (as an absolute name)
+// when it is one, else `resolved` itself. Replacing the link's target instead of the link keeps
+// the link and gives the file behind it the new content.
+std::string LinkTarget(const std::string& resolved) {
+  struct stat status;
+  if (lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return resolved;
+  char* real = realpath(resolved.c_str(), nullptr);
+  if (real == nullptr) return resolved;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
 
 std::string RenameFailure(std::string_view from, std::string_view to, int error) {
   std::string text = "ERROR: Could not rename ";
@@ -89,8 +103,8 @@ int CloseOutputFile(OutputSink& sink, FileHandle h, bool syncToDisk) {
 
 bool ReplaceFile(std::string_view finished, std::string_view fileName, TempFiles& temps,
                  std::string* failure) {
-  const std::string resolved = ResolveFileName(fileName);
-  const std::optional<std::uint32_t> mode = FilePermissions(resolved);
+  const std::string target = LinkTarget(ResolveFileName(fileName));
+  const std::optional<std::uint32_t> mode = FilePermissions(target);
   if (!mode) {
     *failure = FailureText("Could not read the permissions of " + std::string(fileName), errno);
     return false;
@@ -99,7 +113,7 @@ bool ReplaceFile(std::string_view finished, std::string_view fileName, TempFiles
     *failure = FailureText("Could not set the permissions of " + std::string(finished), error);
     return false;
   }
-  if (RenameFile(finished, fileName)) {
+  if (RenameFileExact(finished, target)) {
     temps.Keep(finished);
     return true;
   }
@@ -108,7 +122,7 @@ bool ReplaceFile(std::string_view finished, std::string_view fileName, TempFiles
     *failure = RenameFailure(finished, fileName, error);
     return false;
   }
-  return CopyAcross(finished, fileName, resolved, *mode, temps, failure);
+  return CopyAcross(finished, target, target, *mode, temps, failure);
 }
 
 std::uint32_t NewFilePermissions() {

@@ -22,7 +22,9 @@
 [[nodiscard]] int CloseOutputFile(OutputSink& sink, FileHandle h, bool syncToDisk);
 
 // Puts the finished, closed file `finished` (remembered by `temps`) in place of `fileName`: the
-// finished file gets the permission bits of `fileName` and is renamed over it in one step. When
+// finished file gets the permission bits of `fileName` and is renamed over it in one step. A
+// `fileName` that is a symbolic link stays a link: the file at the end of its chain of links is
+// replaced, and "next to" below means next to that file. When
 // the two lie on different file systems, the finished file is first copied next to `fileName`
 // under a free temporary name, flushed, and that copy is renamed. True on success; then `temps`
 // no longer holds the names involved. On failure `fileName` is unchanged, the temporary files

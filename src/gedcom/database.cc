@@ -103,6 +103,11 @@ void CloseAllDatabases() { OpenDatabases().clear(); }
 
 std::size_t OpenDatabaseCount() { return OpenDatabases().size(); }
 
+bool AnyDatabaseReadFailed() {
+  return std::any_of(OpenDatabases().begin(), OpenDatabases().end(),
+                     [](const auto& db) { return db->file != nullptr && db->file->ReadFailed(); });
+}
+
 std::string GetCharsetName(const GedcomDatabase* db) {
   return db != nullptr ? db->charsetName : std::string();
 }

@@ -60,6 +60,11 @@ void CloseAllDatabases();
 // The number of open databases.
 [[nodiscard]] std::size_t OpenDatabaseCount();
 
+// True when a read of the system failed on the GEDCOM file of an open database: its readers then
+// found an early end, so what a page shows of it may be cut short. (A failed read of an index
+// only makes the lookups search the GEDCOM file.)
+[[nodiscard]] bool AnyDatabaseReadFailed();
+
 // The database's charsetName (empty for null).
 [[nodiscard]] std::string GetCharsetName(const GedcomDatabase* db);
 

@@ -88,6 +88,8 @@ void WriteAllPeople(const Page& page, GedcomDatabase* database, bool complete,
     WritePersonLink(page, database, id, /*showLifespan=*/true, &person, nullptr);
     out.WriteLine("<br>");
   }
+  // A walk that a failed read ended counted only some of the people: no total then.
+  if (database->file != nullptr && database->file->ReadFailed()) return;
   out.Write("<p>");
   out.Write(GetTextNumber(page.language, "Person.Total", count, kIndexTextCapacity));
   out.WriteLine("</p>");

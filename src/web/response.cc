@@ -141,6 +141,13 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
     out.WriteLine(coloured ? kColouredBody : "<body>");
     WritePageTemplate(templates, "header", request.databaseName, languageCode);
     WriteBody(page, *context, request, title);
+    // A failed read ends the readers as the end of a file would; the page must not pass for
+    // the whole of the data.
+    if (AnyDatabaseReadFailed()) {
+      out.Write("<p><b>");
+      out.Write(GetText(language, "Tolvar.ReadFailed"));
+      out.WriteLine("</b></p>");
+    }
   }
   WritePageTemplate(templates, "footer", request.databaseName, languageCode);
   out.WriteLine("</body></html>");
