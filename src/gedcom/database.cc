@@ -170,7 +170,7 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
   ++db->recordsRead;
   std::string line;
   std::uint32_t level = ReadConvertedLine(*db->file, &line, db->ansel);
-  ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line);
+  ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line, kRecordTreeLines);
 }
 
 RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
@@ -207,7 +207,7 @@ bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::
       if (StartsWithTag(rest, "INDI")) {
         *id = CutToCapacity(std::string_view(*line).substr(1, close - 1), kIdentifierCapacity);
         *level = ReadConvertedLine(*db.file, line, db.ansel);
-        ReadSubTree(*db.file, tree, 1, level, db.ansel, line);
+        ReadSubTree(*db.file, tree, 1, level, db.ansel, line, kRecordTreeLines);
         return true;
       }
     }

@@ -114,8 +114,15 @@ bool SeekRecord(GedcomDatabase* db, std::string_view id);
 // position is then behind that line.
 bool ScanForRecord(GedcomDatabase& db, std::string_view id);
 
+// The most lines a record tree read here holds (placeholders for skipped levels included). The
+// lines of a longer record after those are read past and left out, as the line readers cut long
+// lines: a record of a million lines must not hold a page's memory many times over, and no real
+// record comes near this.
+inline constexpr std::uint64_t kRecordTreeLines = 100'000;
+
 // Reads the next line and all following lines of level 1 and deeper into `*tree` (replacing what
-// it held): the sub-records of the record whose level-0 line was read last. Record content is
+// it held): the sub-records of the record whose level-0 line was read last, at most
+// kRecordTreeLines of them. Record content is
 // converted from ANSEL when the header says so. The empty list for null.
 void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 
@@ -130,7 +137,8 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 void ReadFirstLine(GedcomDatabase& db, std::uint32_t* level, std::string* line);
 
 // Continues a walk from the line in `*level`/`*line` to the next individual record: true with its
-// identifier (23 characters at most) in `*id` and its sub-records in `*tree`; `*level`/`*line`
+// identifier (23 characters at most) in `*id` and its sub-records (at most kRecordTreeLines) in
+// `*tree`; `*level`/`*line`
 // then hold the line after the record. False, with the empty tree, at a line without level (the
 // end of the file, an empty line) or at the level-0 TRLR line. Lines passed over are not
 // converted from ANSEL.

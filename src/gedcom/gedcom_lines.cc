@@ -71,7 +71,7 @@ std::uint32_t ReadConvertedLine(BufferedFile& file, std::string* line, bool anse
 }
 
 void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std::uint32_t* level,
-                 bool ansel, std::string* line) {
+                 bool ansel, std::string* line, std::uint64_t maxNodes) {
   // appendAt[d] is the link where the next node of depth d goes: the end of the list being built
   // at that depth. Depths from `depth` to `current` are open; deeper entries are stale.
   std::array<RecordList*, kMaxTreeDepth + 2> appendAt{};
@@ -79,9 +79,15 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
   while (*tail) tail = &(*tail)->next;
   appendAt[depth] = tail;
   std::uint32_t current = depth;
+  std::uint64_t made = 0;
   while (*level != NoLevel) {
     const std::uint32_t placed = std::min(*level, kMaxTreeDepth);
     if (placed < depth) return;
+    if (made == maxNodes) {
+      *level = ReadConvertedLine(file, line, ansel);
+      continue;
+    }
+    ++made;
     // A line of a smaller level closes the lists below it.
     current = std::min(current, placed);
     RecordList& slot = *appendAt[current];

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -43,9 +44,11 @@ std::uint32_t ReadConvertedLine(BufferedFile& file, std::string* line, bool anse
 // A line whose level exceeds kMaxTreeDepth is placed at depth kMaxTreeDepth, under the nearest
 // line above it (or the placeholders up to there). Lines are read with ReadConvertedLine. On
 // return `level` and `line` hold the first line that does not belong to the list. Requires
-// 1 <= depth <= kMaxTreeDepth.
+// 1 <= depth <= kMaxTreeDepth. At most `maxNodes` nodes (placeholders included) are made; the
+// lines of the list after that are read past and left out.
 void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std::uint32_t* level,
-                 bool ansel, std::string* line);
+                 bool ansel, std::string* line,
+                 std::uint64_t maxNodes = std::numeric_limits<std::uint64_t>::max());
 
 // True when `text` begins with the characters of `tag` (up to its end or its first 0 character),
 // letters a to z compared as upper case. The character after the tag does not matter: "FAM"

@@ -4,6 +4,7 @@
 // says what each file holds and how the programs must behave on it.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct HostileCase {
   // byte for byte with the result.
   bool converted = false;
 };
+
+// The case's name, for test messages.
+inline void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.name; }
 
 // Every case of the corpus.
 [[nodiscard]] const std::vector<HostileCase>& HostileCases();

@@ -26,11 +26,12 @@ namespace {
 
 // Fails the test when the run broke a bound; prints what it cost either way, so that the largest
 // figures can be read off a test log.
-void ExpectWithinBounds(const BoundedResult& result, const std::string& what) {
+void ExpectWithinBounds(const BoundedResult& result, const std::string& what,
+                        std::uint64_t maxResidentKiB = testing_support::kMaxResidentKiB) {
   std::printf("COST %s: %s\n", what.c_str(), testing_support::DescribeCost(result).c_str());
   EXPECT_FALSE(result.killed) << what << " did not end";
   EXPECT_LE(result.cpuSeconds, testing_support::kMaxCpuSeconds) << what;
-  EXPECT_LE(result.maxResidentKiB, testing_support::kMaxResidentKiB) << what;
+  EXPECT_LE(result.maxResidentKiB, maxResidentKiB) << what;
   EXPECT_LT(result.exitStatus, 128) << what << " was killed by a signal\n" << result.standardError;
 }
 
@@ -38,16 +39,17 @@ bool EndsWith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The lines of a file: split at LF, CR LF, LF CR and CR alone, as the GEDCOM readers do; blank
-// lines (empty or only blanks and tabs) are left out.
+// The lines of a file (behind a UTF-8 byte-order mark): split at LF, CR LF, LF CR and CR alone, as
+// the GEDCOM readers do; blank lines (empty or only blanks and tabs) are left out.
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::string line;
+  const std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   auto finish = [&]() {
     if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
     line.clear();
   };
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (std::size_t i = start; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (c == '\n' || c == '\r') {
       const char other = c == '\n' ? '\r' : '\n';
@@ -108,7 +110,7 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {
   // keeps every line (through `form`), or it fails with a message, leaving the file as it was and
   // no temporary file behind.
   template <typename Form>
-  void CheckTool(const char* program, const char* title, Form form) {
+  void CheckTool(const char* program, const char* title, Form form, std::uint64_t maxResidentKiB) {
     TempDir dir;
     testing_support::WriteHostileCase(Case(), dir.Path());
     const std::string path = dir.File(GedFile());
@@ -116,7 +118,7 @@ class HostileInput : public ::testing::TestWithParam<HostileCase> {
     const std::vector<std::string> filesBefore = ListDirectory(dir.Path());
     const BoundedResult result =
         RunBounded({.program = program, .arguments = {GedFile()}, .workingDirectory = dir.Path()});
-    ExpectWithinBounds(result, std::string(title) + " " + Case().name);
+    ExpectWithinBounds(result, std::string(title) + " " + Case().name, maxResidentKiB);
     const std::string after = ReadFile(path).value_or("");
     EXPECT_EQ(ListDirectory(dir.Path()), filesBefore) << "files left behind";
     if (result.exitStatus == 0) {
@@ -192,11 +194,11 @@ TEST_P(HostileInput, OrdwinSortsWithoutLosingALineOrRefuses) {
   // The sorter rewrites every line in normal form (level numbers without leading zeros, one
   // blank) and may insert placeholder lines for skipped levels, so the texts behind the level
   // numbers are compared.
-  CheckTool(ORDWIN_PATH, "Ordwin", TextBehindLevel);
+  CheckTool(ORDWIN_PATH, "Ordwin", TextBehindLevel, testing_support::kMaxSorterResidentKiB);
 }
 
 TEST_P(HostileInput, MendralRepairsWithoutLosingALineOrRefuses) {
-  CheckTool(MENDRAL_PATH, "Mendral", WithoutBlanksAndAts);
+  CheckTool(MENDRAL_PATH, "Mendral", WithoutBlanksAndAts, testing_support::kMaxResidentKiB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, HostileInput, ::testing::ValuesIn(HostileCases()),

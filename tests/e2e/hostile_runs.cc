@@ -50,7 +50,8 @@ BoundedResult RunBounded(const BoundedRun& run) {
     ADD_FAILURE() << "cannot open the output files of " << run.program;
     return result;
   }
-  std::vector<std::string> arguments{run.program};
+  const std::string reportName = outputs.File("report");
+  std::vector<std::string> arguments{HOSTILE_LAUNCHER_PATH, reportName, run.program};
   arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
   const std::vector<std::string> environment = Environment(run);
   std::vector<char*> argv, envp;
@@ -62,6 +63,7 @@ BoundedResult RunBounded(const BoundedRun& run) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
+    setpgid(0, 0);  // the launcher and the program, to be killed together
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
@@ -90,7 +92,7 @@ BoundedResult RunBounded(const BoundedRun& run) {
     const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - start;
     if (done < 0 || waited.count() > kWallKillSeconds) {
       result.killed = true;
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       wait4(child, &status, 0, &usage);
       break;
     }
@@ -98,12 +100,22 @@ BoundedResult RunBounded(const BoundedRun& run) {
   }
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
   result.wallSeconds = wall.count();
+  // The program's own figures come from the launcher's report; without one (the launcher
+  // failed or was killed) the launcher's, which include the program's.
   result.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   result.maxResidentKiB = static_cast<std::uint64_t>(usage.ru_maxrss);
-  if (WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    result.exitStatus = 128 + WTERMSIG(status);
+  int exitStatus = -1;
+  double cpu = 0;
+  unsigned long long resident = 0;
+  const std::string report = ReadFile(reportName).value_or("");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+      std::sscanf(report.c_str(), "%d %lf %llu", &exitStatus, &cpu, &resident) == 3) {
+    result.exitStatus = exitStatus;
+    result.cpuSeconds = cpu;
+    result.maxResidentKiB = resident;
+  } else {
+    ADD_FAILURE() << "no report of the launcher for " << run.program;
+    result.exitStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
   }
   result.standardOutput = ReadFile(outName).value_or("");
   result.standardError = ReadFile(errName).value_or("");

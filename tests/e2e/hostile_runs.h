@@ -1,6 +1,6 @@
-// Running a built program under the bounds that hostile input must keep: a child process with a
-// limit of CPU time (and optionally of open files), its wall time, CPU time and peak resident
-// memory measured, standard output and error collected from files.
+// Running a built program (through hostile_launcher) under the bounds that hostile input must keep:
+// a child process with a limit of CPU time (and optionally of open files), its wall time, CPU time
+// and peak resident memory measured, standard output and error collected from files.
 #pragma once
 
 #include <sys/resource.h>
@@ -15,6 +15,9 @@ namespace testing_support {
 // The bounds every run on the hostile corpus must stay within (docs/hostile-input.md).
 inline constexpr double kMaxCpuSeconds = 10.0;
 inline constexpr std::uint64_t kMaxResidentKiB = 256 * 1024;
+// The sorter must not cut a record, so it holds the longest record of its input whole: a record
+// of a million lines takes about 260 MiB in the sanitizer build.
+inline constexpr std::uint64_t kMaxSorterResidentKiB = 384 * 1024;
 // A run is killed after this much CPU time (RLIMIT_CPU) or wall time, so that a hang ends the
 // test instead of the test run.
 inline constexpr rlim_t kCpuKillSeconds = 60;
@@ -35,8 +38,8 @@ struct BoundedResult {
   std::string standardError;
   double wallSeconds = 0;
   double cpuSeconds = 0;  // user and system time of the child
-  // The child's peak resident set (ru_maxrss). Linux counts the pages the child shared with the
-  // test process at the fork, so this is an upper bound of what the program itself needed.
+  // The program's peak resident set (ru_maxrss), measured by hostile_launcher; it includes the
+  // few MiB the launcher shared with the program at the fork.
   std::uint64_t maxResidentKiB = 0;
 };
 

@@ -211,4 +211,18 @@ TEST_F(GedcomFileTest, RecordOfAMillionLines) {
   EXPECT_EQ(line_, "TRLR");
 }
 
+TEST_F(GedcomFileTest, ANodeLimitKeepsTheFirstLinesAndReadsPastTheRest) {
+  // Placeholders count as nodes; the lines past the limit, deeper ones too, are skipped up to
+  // the next record.
+  Open("0 @I1@ INDI\n1 NAME A\n3 DATE x\n1 SEX M\n2 NOTE n\n1 BIRT\n0 @I2@ INDI\n1 NAME B\n");
+  RecordList tree;
+  level_ = ReadConvertedLine(*file_, &line_, false);
+  ReadSubTree(*file_, &tree, 1, &level_, false, &line_, 4);
+  EXPECT_EQ(Shape(tree.get()), "NAME A(_(DATE x))|SEX M");
+  EXPECT_EQ(level_, 0u);
+  EXPECT_EQ(line_, "@I2@ INDI");
+  tree = ReadRecord();
+  EXPECT_EQ(Shape(tree.get()), "NAME B");
+}
+
 }  // namespace
