@@ -122,8 +122,8 @@ inline constexpr std::uint64_t kRecordTreeLines = 100'000;
 
 // Reads the next line and all following lines of level 1 and deeper into `*tree` (replacing what
 // it held): the sub-records of the record whose level-0 line was read last, at most
-// kRecordTreeLines of them. Record content is
-// converted from ANSEL when the header says so. The empty list for null.
+// kRecordTreeLines of them. Record content is converted from ANSEL when the header says so. The
+// empty list for null.
 void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 
 // The record `id` found through the index alone (no sequential search), as one node whose text is
@@ -138,9 +138,8 @@ void ReadFirstLine(GedcomDatabase& db, std::uint32_t* level, std::string* line);
 
 // Continues a walk from the line in `*level`/`*line` to the next individual record: true with its
 // identifier (23 characters at most) in `*id` and its sub-records (at most kRecordTreeLines) in
-// `*tree`; `*level`/`*line`
-// then hold the line after the record. False, with the empty tree, at a line without level (the
-// end of the file, an empty line) or at the level-0 TRLR line. Lines passed over are not
-// converted from ANSEL.
+// `*tree`; `*level`/`*line` then hold the line after the record. False, with the empty tree, at
+// a line without level (the end of the file, an empty line) or at the level-0 TRLR line. Lines
+// passed over are not converted from ANSEL.
 bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::uint32_t* level,
                     std::string* line);
