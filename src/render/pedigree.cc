@@ -36,7 +36,8 @@ class Chart {
         root ? 0 : static_cast<std::int64_t>(CharacterCount(name, page_.utf8)) + 5;
     const std::int64_t parents = column + needed;
     std::string familyPointer;
-    const bool drawsParents = needed < budget && FindSubRecordText("FAMC", record, &familyPointer);
+    const bool drawsParents = needed < budget && ancestors_ < kMaxChartAncestors &&
+                              FindSubRecordText("FAMC", record, &familyPointer);
     RecordList family;
     GedcomDatabase* familyDatabase = database;
     if (drawsParents) {
@@ -90,6 +91,7 @@ class Chart {
     if (!childIsRoot) {
       for (std::int64_t i = childColumn + 1; i < parents; ++i) At(i) = ' ';
     }
+    ++ancestors_;
     DrawPerson(id, database, parent.get(), parents, width_ - parents, false, tag == "HUSB");
   }
 
@@ -112,6 +114,7 @@ class Chart {
   const Page& page_;
   const std::int64_t width_;
   std::string prefix_;
+  std::uint32_t ancestors_ = 0;  // the ancestors drawn so far
 };
 
 }  // namespace

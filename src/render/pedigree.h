@@ -15,8 +15,16 @@
 // (ChartWidth of the page). In the CGI style a name is cut to the room left on its line; the
 // generator's style writes names whole. A width so small that the root has no room draws an
 // empty chart: "<PRE>" and "</PRE>" lines only.
+//
+// The width bounds the depth, but not the number of ancestors when the same people come back on
+// every path (a person who is his own ancestor, or cousins married generation after
+// generation): once kMaxChartAncestors ancestors are drawn, nobody's parents are drawn any more.
 void WritePedigree(const Page& page, std::string_view personId, GedcomDatabase* database,
                    const RecordNode* record);
+
+// The most ancestors one chart draws (a little more: the other parent of the last ones drawn
+// still gets a line).
+inline constexpr std::uint32_t kMaxChartAncestors = 10'000;
 
 // Writes the father and mother lines of the family `familyId` of `database`: "<p>" and
 // "Person.Father" with the father's link, then ("<br>" after a father line) "Person.Mother" with

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "render/render_fixture.h"
@@ -107,6 +108,19 @@ TEST_F(PedigreeTest, UnicodeNamesTakeOneColumnACharacter) {
             "<PRE>\r\n" + parent(10) + zoe + "  |----R\r\n</PRE>\r\n");
   EXPECT_EQ(Chart(db, "R", kCgiPage, 0, false),
             "<PRE>\r\n" + parent(12) + zoe + "  |----R\r\n</PRE>\r\n");
+}
+
+TEST_F(PedigreeTest, AncestorsThatComeBackOnEveryPathStopAtTheLimit) {
+  // R is her own father and mother: each generation of the widest chart would double the lines
+  // (two to the hundredth at width 500). The chart ends after the most ancestors it draws.
+  GedcomDatabase* db = Database("loop",
+                                "0 HEAD\n0 @R@ INDI\n1 FAMC @F1@\n"
+                                "0 @F1@ FAM\n1 HUSB @R@\n1 WIFE @R@\n0 TRLR\n");
+  const std::string chart = Chart(db, "R", kCgiPage, 500);
+  const auto lines = static_cast<std::uint32_t>(std::count(chart.begin(), chart.end(), '\n'));
+  EXPECT_GE(lines, kMaxChartAncestors);
+  EXPECT_LE(lines, kMaxChartAncestors + 200);
+  EXPECT_TRUE(chart.ends_with("</PRE>\r\n"));
 }
 
 TEST_F(PedigreeTest, MotherWithoutFather) {
