@@ -717,6 +717,16 @@ void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
   if (!anything) line.assign(1, kEndOfFileMark);
 }
 
+void WidenPipe(FileHandle h, std::size_t bytes) {
+  struct stat status;
+  if (fstat(h, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  const int wanted = static_cast<int>(std::min<std::size_t>(bytes, 1 << 30));
+  if (fcntl(h, F_GETPIPE_SZ) >= wanted) return;
+  // The limit for a process without privileges is /proc/sys/fs/pipe-max-size (1 MiB by default);
+  // a refusal leaves the pipe as it was, which is only slower.
+  static_cast<void>(fcntl(h, F_SETPIPE_SZ, wanted));
+}
+
 int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count) {
   return WriteAll(h, static_cast<const char*>(buffer), count);
 }

@@ -238,6 +238,13 @@ class TextLineReader {
 
 // ---- Writing (each returns 0 or errno; a short write is retried until done or failed) -------
 
+// When `h` is a pipe with a smaller buffer, asks the system for a pipe buffer of `bytes` (as far as
+// the system allows; nothing happens for other kinds of handle or when it refuses). A CGI program
+// writes its page into a pipe that the web server drains: with the usual 64 KiB, a page of
+// megabytes goes across in a hundred turns of writer and reader, and on a busy server each turn
+// waits for both to be scheduled again.
+void WidenPipe(FileHandle h, std::size_t bytes);
+
 // Writes all `count` bytes. Text is written through an OutputSink (foundation/output_sink.h),
 // which buffers and calls this.
 int WriteFileBytes(FileHandle h, const void* buffer, std::size_t count);

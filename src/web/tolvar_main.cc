@@ -6,12 +6,19 @@
 
 #include <csignal>
 
+#include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
 #include "web/tolvar_run.h"
+
+namespace {
+constexpr std::size_t kWidePipeBytes = 1 << 20;
+}  // namespace
 
 int main() {
   // A client that went away shows as a failed write, not as a killed process.
   std::signal(SIGPIPE, SIG_IGN);
+  // A page of everyone runs to megabytes: a wider pipe lets it reach the server in a few writes.
+  WidenPipe(kStandardOutputHandle, kWidePipeBytes);
 
   // A problem with the privacy settings goes to standard error, which the web server logs.
   OutputSink errors(STDERR_FILENO);

@@ -389,3 +389,28 @@ TEST(FileOps, ExactNamesIgnoreOtherLetterCases) {
   EXPECT_TRUE(DeleteFileExact(dir.File("Final")));
   EXPECT_FALSE(FileExists(dir.File("final")));
 }
+
+TEST(WidenPipe, APipeGetsTheWiderBufferAndOtherHandlesStayAsTheyAre) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int before = fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(before, 0);
+  WidenPipe(ends[1], 256 * 1024);
+  // 256 KiB is below the default limit for every process (1 MiB).
+  EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 256 * 1024);
+  // A pipe already as wide as asked for is never narrowed.
+  WidenPipe(ends[1], 4096);
+  EXPECT_EQ(fcntl(ends[1], F_GETPIPE_SZ), 256 * 1024);
+  close(ends[0]);
+  close(ends[1]);
+
+  TempDir dir;
+  const std::string name = dir.File("plain");
+  WriteFile(name, "text");
+  const int fd = open(name.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  WidenPipe(fd, 1 << 20);
+  EXPECT_EQ(fcntl(fd, F_GETPIPE_SZ), -1);  // still a plain file, and no harm done to it
+  close(fd);
+  EXPECT_EQ(ReadFile(name), "text");
+}
