@@ -1,6 +1,8 @@
 #include "foundation/output_sink.h"
 
-OutputSink::OutputSink(FileHandle handle) : handle_(handle) { buffer_.reserve(kBufferSize); }
+// The buffer is taken at the first write: a sink kept for messages that never come (standard
+// error of a CGI run) costs no memory.
+OutputSink::OutputSink(FileHandle handle) : handle_(handle) {}
 
 OutputSink::OutputSink(std::string* target) : target_(target) {}
 
@@ -12,6 +14,7 @@ void OutputSink::Write(std::string_view text) {
     return;
   }
   if (failed_) return;
+  if (buffer_.capacity() < kBufferSize) buffer_.reserve(kBufferSize);
   if (buffer_.size() + text.size() > kBufferSize) {
     Spill();
     if (text.size() >= kBufferSize) {
