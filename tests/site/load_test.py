@@ -129,18 +129,25 @@ class LoadWhileReplaced(unittest.TestCase):
             answered = int(run.stdout.split("requests:", 1)[1].split()[0])
             self.assertGreaterEqual(answered, 4 * self.REPLACEMENTS, report)
 
-            # The index ends current: built from the file in place, carrying its time, with no
-            # build left unfinished; the next request uses it as it is.
+            # The index ends current. When the last replacement came after the last request
+            # that reached the database, the index in place is still the previous file's: the
+            # next request must see that and build the index of the file in place, with its
+            # time; the request after that uses it as it is. Both pages must show the person as
+            # the file in place has them (people whose names differ between the versions, so
+            # that an index of the other version would show).
             index = os.path.join(data, "load.IDX")
-            self.assertEqual(os.stat(index).st_mtime_ns, os.stat(live).st_mtime_ns)
-            self.assertEqual([n for n in os.listdir(data) if n.startswith("load.IDX.")], [])
-            inode = os.stat(index).st_ino
-            person = people[len(people) // 2]
-            page = server.get("/cgi-bin/tolvar.cmd?D=load&P=" + person)
-            self.assertEqual(page.status, 200)
-            expected = (names_a if replaced[-1] == "a" else names_b)[person]
-            self.assertIn("<title>\r\n" + expected, page.text)
-            self.assertEqual(os.stat(index).st_ino, inode)
+            expected = names_a if replaced[-1] == "a" else names_b
+            differing = [p for p in people if names_a[p] != names_b[p]]
+            for turn, person in enumerate(differing[:2]):
+                page = server.get("/cgi-bin/tolvar.cmd?D=load&P=" + person)
+                self.assertEqual(page.status, 200)
+                self.assertIn("<title>\r\n" + expected[person], page.text)
+                self.assertEqual(os.stat(index).st_mtime_ns, os.stat(live).st_mtime_ns)
+                self.assertEqual([n for n in os.listdir(data) if n.startswith("load.IDX.")], [])
+                if turn == 0:
+                    inode = os.stat(index).st_ino
+                else:
+                    self.assertEqual(os.stat(index).st_ino, inode)
             self.assertEqual(server.sanitizer_reports(), [], server.server_log()[-4000:])
 
 
