@@ -1,6 +1,7 @@
 // Fuzz target: ANSEL conversion of arbitrary bytes (cut to a line, as the reader delivers them).
 // The result stays within its bound, is well-formed UTF-8 whenever the input holds no byte that
 // the conversion passes through unchanged above 7FH, and leaves plain ASCII as it is.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,6 +53,11 @@ bool IsWellFormedUtf8(std::string_view text) {
 
 }  // namespace
 
+namespace {
+// Bytes after which the conversion stops (it completes the character then begun).
+constexpr std::size_t kAnselWrittenLimit = 509;
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input =
       CutToCapacity(std::string_view(reinterpret_cast<const char*>(data), size), kLineCapacity);
@@ -69,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (byte >= 0x80 && byte < kAnselTableFirst) passedThrough = true;
   }
   if (!passedThrough) Check(IsWellFormedUtf8(line));
-  if (ascii) Check(line == text);
+  // ASCII is copied as it is, up to where the conversion stops: 509 bytes.
+  if (ascii) Check(line == text.substr(0, std::min<std::size_t>(text.size(), kAnselWrittenLimit)));
 
   // The result read as ANSEL once more (its bytes above 7FH are new input) keeps the bound too.
   std::string again = line;

@@ -57,7 +57,9 @@ class TolvarInBrowser(unittest.TestCase):
         link = self.driver.find_element(
             By.CSS_SELECTOR, 'a[href="tolvar.cmd?D=%s&P=%s"]' % (database, person))
         text = link.text
-        link.click()
+        # The page that the link asks for must have replaced this one before the caller looks
+        # at it: reading the old page while it goes away fails with a stale element.
+        self.click_and_wait(link)
         return text
 
     def test_person_page(self):
