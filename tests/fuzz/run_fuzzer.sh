@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs a fuzz target on its committed seed corpus for a fixed time. New inputs and crash files go
+# Runs a fuzz target on its committed seed corpus for a fixed time, from a fixed random seed, so
+# that every test run tries the same inputs first and a failure can be repeated (a longer search
+# is run by hand, see README.md). New inputs and crash files go
 # to a temporary directory, never into the source tree; on a failure the directory is kept and
 # named so that the crashing input can be looked at.
 #   run_fuzzer.sh <fuzz target> <seed corpus> <seconds> [dictionary]
@@ -7,7 +9,7 @@ set -eu
 target=$1 seeds=$2 seconds=$3 dict=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/gt-fuzz-XXXXXX")
 mkdir "$work/corpus"
-set -- -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+set -- -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/"
 [ -n "$dict" ] && set -- "$@" -dict="$dict"
 if TMPDIR="$work" "$target" "$@" "$work/corpus" "$seeds"; then
