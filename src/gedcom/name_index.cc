@@ -81,34 +81,6 @@ class ByteReader {
   bool failed_ = false;
 };
 
-// Writes at the end of a file through a buffer and counts the bytes.
-class FileWriter {
- public:
-  explicit FileWriter(FileHandle h) : handle_(h) { buffer_.reserve(kWriteBuffer); }
-
-  void Write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kWriteBuffer) Flush();
-    buffer_.append(bytes);
-    written_ += bytes.size();
-  }
-
-  bool Flush() {
-    if (error_ == 0 && !buffer_.empty()) {
-      error_ = WriteFileBytes(handle_, buffer_.data(), buffer_.size());
-    }
-    buffer_.clear();
-    return error_ == 0;
-  }
-
-  [[nodiscard]] std::uint64_t Written() const { return written_; }
-
- private:
-  FileHandle handle_;
-  std::string buffer_;
-  std::uint64_t written_ = 0;
-  int error_ = 0;
-};
-
 // ---- Records of the build -----------------------------------------------------------------------
 
 // The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
@@ -156,7 +128,7 @@ bool HasSmallLetter(std::string_view text) {
 // Collects the directory and the initials while the sorted people are written.
 class DirectoryBuilder {
  public:
-  DirectoryBuilder(FileWriter& people, FileWriter& directory)
+  DirectoryBuilder(CountingFileWriter& people, CountingFileWriter& directory)
       : people_(people), directory_(directory) {}
 
   // One person, in sort order: `prefix` is the surname's directory prefix, `display` the
@@ -208,8 +180,8 @@ class DirectoryBuilder {
   [[nodiscard]] std::uint64_t PersonCount() const { return personCount_; }
 
  private:
-  FileWriter& people_;
-  FileWriter& directory_;
+  CountingFileWriter& people_;
+  CountingFileWriter& directory_;
   bool open_ = false;
   std::string prefix_;
   std::string display_;
@@ -230,7 +202,7 @@ FileHandle CreateFresh(const std::string& name) {
 }
 
 // Copies the bytes of `from` (from its start) to the end of `to`.
-bool AppendFileContents(FileHandle from, FileWriter& to) {
+bool AppendFileContents(FileHandle from, CountingFileWriter& to) {
   std::string buffer(kWriteBuffer, '\0');
   off_t at = 0;
   for (;;) {
@@ -268,9 +240,9 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
     ~RemoveOnExit() { DeleteFileExact(name); }
   } removeDirectory{directoryName};
 
-  FileWriter people(out);
+  CountingFileWriter people(out);
   people.Write(std::string(kHeaderSize, '\0'));
-  FileWriter directory(directoryFile.Get());
+  CountingFileWriter directory(directoryFile.Get());
   DirectoryBuilder builder(people, directory);
   const bool sorted = sorter.Finish([&](std::string_view key, std::string_view data) {
     ByteReader reader(data.data(), data.size());

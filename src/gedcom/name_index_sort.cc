@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <queue>
@@ -115,38 +116,26 @@ class RunReader {
   std::size_t nextOffset_ = 0;
 };
 
-// Writes records at the end of a file in large pieces.
+// Writes records at the end of a file: key length, payload length, key, payload.
 class RunWriter {
  public:
-  explicit RunWriter(FileHandle h) : handle_(h) { buffer_.reserve(kReadBuffer); }
+  explicit RunWriter(FileHandle h) : file_(h) {}
 
   void Put(std::string_view key, std::string_view payload) {
-    const std::size_t length = kHeaderBytes + key.size() + payload.size();
-    if (buffer_.size() + length > kReadBuffer) Flush();
+    std::array<char, kHeaderBytes> header{};
     const auto keyLength = static_cast<std::uint32_t>(key.size());
     const auto payloadLength = static_cast<std::uint32_t>(payload.size());
-    buffer_.append(reinterpret_cast<const char*>(&keyLength), 4);
-    buffer_.append(reinterpret_cast<const char*>(&payloadLength), 4);
-    buffer_.append(key);
-    buffer_.append(payload);
-    written_ += length;
+    std::memcpy(header.data(), &keyLength, 4);
+    std::memcpy(header.data() + 4, &payloadLength, 4);
+    file_.Write(std::string_view(header.data(), header.size()));
+    file_.Write(key);
+    file_.Write(payload);
   }
-
-  bool Flush() {
-    if (error_ == 0 && !buffer_.empty()) {
-      error_ = WriteFileBytes(handle_, buffer_.data(), buffer_.size());
-    }
-    buffer_.clear();
-    return error_ == 0;
-  }
-
-  [[nodiscard]] std::uint64_t Written() const { return written_; }
+  bool Flush() { return file_.Flush(); }
+  [[nodiscard]] std::uint64_t Written() const { return file_.Written(); }
 
  private:
-  FileHandle handle_;
-  std::string buffer_;
-  std::uint64_t written_ = 0;
-  int error_ = 0;
+  CountingFileWriter file_;
 };
 
 }  // namespace

@@ -15,6 +15,25 @@
 #include <vector>
 
 #include "foundation/file_ops.h"
+#include "foundation/output_sink.h"
+
+// Writes at the end of a file through an output sink and counts the bytes, for the offsets that
+// run files and the name index record.
+class CountingFileWriter {
+ public:
+  explicit CountingFileWriter(FileHandle h) : sink_(h) {}
+  void Write(std::string_view bytes) {
+    sink_.Write(bytes);
+    written_ += bytes.size();
+  }
+  // False once a write has failed.
+  bool Flush() { return sink_.Flush(); }
+  [[nodiscard]] std::uint64_t Written() const { return written_; }
+
+ private:
+  OutputSink sink_;
+  std::uint64_t written_ = 0;
+};
 
 struct NameSortLimits {
   std::size_t memoryBytes = 32 * 1024 * 1024;  // record bytes held in memory at a time
