@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "foundation/ascii_case.h"
+#include "foundation/folder_listing_file.h"
 
 namespace {
 
@@ -103,6 +104,9 @@ class FolderNames {
     }
     return false;
   }
+  // The whole block, as a listing file keeps it.
+  [[nodiscard]] const std::string& Block() const { return block_; }
+  void AssignBlock(std::string block) { block_ = std::move(block); }
   // The first entry equal to `name` with the letters a to z folded, if any.
   [[nodiscard]] std::optional<std::string_view> FindCaseless(std::string_view name) const {
     for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
@@ -134,6 +138,8 @@ struct FolderListing {
 std::mutex listingMutex;
 std::unordered_map<FolderId, FolderListing, FolderIdHash> listings;
 FolderListingCounters listingCounters;
+// Folders whose listing is also kept in a listing file (KeepFolderListingFile).
+std::vector<FolderId> foldersWithListingFile;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -203,7 +209,22 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
     listing.modified = status.st_mtim;
     listing.settled = status.st_mtim.tv_sec < now.tv_sec ||
                       (status.st_mtim.tv_sec == now.tv_sec && status.st_mtim.tv_nsec < now.tv_nsec);
-    if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), &listing)) return false;
+    const bool withFile = std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(),
+                                    id) != foldersWithListingFile.end();
+    std::string fromFile;
+    if (withFile && ReadFolderListingFile(directory, status, &fromFile)) {
+      // The file was written from a read of the folder made after its last change.
+      ++listingCounters.fileReads;
+      listing.names.AssignBlock(std::move(fromFile));
+      listing.settled = true;
+    } else {
+      if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), &listing)) {
+        return false;
+      }
+      if (withFile && listing.settled) {
+        WriteFolderListingFile(directory, status, listing.names.Block());
+      }
+    }
     if (cached == listings.end() && listings.size() >= kFolderListingCapacity) listings.clear();
     cached = listings.insert_or_assign(id, std::move(listing)).first;
   }
@@ -447,6 +468,23 @@ bool IsNameInsideFolder(std::string_view name) {
 FolderListingCounters GetFolderListingCounters() {
   const std::lock_guard<std::mutex> guard(listingMutex);
   return listingCounters;
+}
+
+void KeepFolderListingFile(std::string_view folder) {
+  struct stat status;
+  if (!StatFolder(ResolveFileName(folder), &status) || !S_ISDIR(status.st_mode)) return;
+  const FolderId id{status.st_dev, status.st_ino};
+  const std::lock_guard<std::mutex> guard(listingMutex);
+  if (std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(), id) ==
+      foldersWithListingFile.end()) {
+    foldersWithListingFile.push_back(id);
+  }
+}
+
+void ForgetFolderListingsForTesting() {
+  const std::lock_guard<std::mutex> guard(listingMutex);
+  listings.clear();
+  foldersWithListingFile.clear();
 }
 
 FileHandle OpenFile(std::string_view name, bool forWrite) {

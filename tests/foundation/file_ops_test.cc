@@ -1,4 +1,5 @@
 #include "foundation/file_ops.h"
+#include "foundation/folder_listing_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -337,6 +338,123 @@ TEST(FolderListings, AListingReadInTheTickOfAChangeIsReadAgain) {
   EXPECT_FALSE(FileExists(dir.File("missing")));
   EXPECT_FALSE(FileExists(dir.File("missing")));
   EXPECT_EQ(FolderScans() - before, 3u);
+}
+
+namespace {
+
+std::uint64_t ListingFileReads() { return GetFolderListingCounters().fileReads; }
+
+// A new process of a program that keeps the folder's listing file.
+void StartProcessKeepingListingFile(const std::string& folder) {
+  ForgetFolderListingsForTesting();
+  KeepFolderListingFile(folder);
+}
+
+}  // namespace
+
+TEST(FolderListings, AListingFileSparesLaterProcessesTheRead) {
+  TempDir dir;
+  for (int i = 0; i < 50; ++i) WriteFile(dir.File("other" + std::to_string(i)), "");
+  WriteFile(dir.File("Family.ged"), "0 HEAD\n");
+  StampFolder(dir.Path(), 1'000'000'000);
+  const std::uint64_t scansBefore = FolderScans();
+  const std::uint64_t fileReadsBefore = ListingFileReads();
+
+  // The first process reads the folder and creates the listing file, which changes the folder;
+  // the next one reads the folder again and fills the file; every later one reads only the file.
+  StartProcessKeepingListingFile(dir.Path());
+  EXPECT_EQ(ResolveFileName(dir.File("family.GED")), dir.File("Family.ged"));
+  ASSERT_TRUE(FileExists(dir.File(kFolderListingFileName)));
+  StampFolder(dir.Path(), 1'000'000'100);
+  StartProcessKeepingListingFile(dir.Path());
+  EXPECT_EQ(ResolveFileName(dir.File("FAMILY.ged")), dir.File("Family.ged"));
+  EXPECT_EQ(FolderScans() - scansBefore, 2u);
+  for (int process = 0; process < 3; ++process) {
+    StartProcessKeepingListingFile(dir.Path());
+    EXPECT_EQ(ResolveFileName(dir.File("family.GED")), dir.File("Family.ged"));
+    EXPECT_EQ(ResolveFileName(dir.File("OTHER7")), dir.File("other7"));
+    EXPECT_FALSE(FileExists(dir.File("family.header")));
+  }
+  EXPECT_EQ(FolderScans() - scansBefore, 2u);
+  EXPECT_EQ(ListingFileReads() - fileReadsBefore, 3u);
+
+  // A change by another hand moves the folder's time: the file is out of date, the folder is
+  // read again and the file brought up to date.
+  WriteFile(dir.File("Zeta.ged"), "");
+  StampFolder(dir.Path(), 1'000'000'200);
+  StartProcessKeepingListingFile(dir.Path());
+  EXPECT_EQ(ResolveFileName(dir.File("zeta.GED")), dir.File("Zeta.ged"));
+  StartProcessKeepingListingFile(dir.Path());
+  EXPECT_EQ(ResolveFileName(dir.File("ZETA.ged")), dir.File("Zeta.ged"));
+  EXPECT_EQ(FolderScans() - scansBefore, 3u);
+  EXPECT_EQ(ListingFileReads() - fileReadsBefore, 4u);
+
+  // A program that does not keep the file neither reads nor writes it.
+  TempDir plain;
+  ForgetFolderListingsForTesting();
+  EXPECT_FALSE(FileExists(plain.File("missing")));
+  EXPECT_EQ(testing_support::ListDirectory(plain.Path()), std::vector<std::string>{});
+}
+
+TEST(FolderListings, AListingFileThatIsNotWholeOrNotOursIsNotUsed) {
+  struct Case {
+    const char* what;
+    void (*spoil)(const std::string& listingFile);
+    bool rewritten;  // the folder's read brings the file up to date afterwards
+  };
+  const Case cases[] = {
+      {"a byte of the names changed",
+       [](const std::string& file) {
+         std::string bytes = ReadFile(file).value_or("");
+         ASSERT_GT(bytes.size(), 80u);
+         bytes[bytes.size() - 3] ^= 0x20;
+         WriteFile(file, bytes);
+       },
+       true},
+      {"cut short",
+       [](const std::string& file) {
+         std::string bytes = ReadFile(file).value_or("");
+         WriteFile(file, bytes.substr(0, bytes.size() - 10));
+       },
+       true},
+      {"empty", [](const std::string& file) { WriteFile(file, ""); }, true},
+      {"a link to another file",
+       [](const std::string& file) {
+         ASSERT_EQ(unlink(file.c_str()), 0);
+         WriteFile(file + ".target", "not a listing");
+         ASSERT_EQ(symlink((file + ".target").c_str(), file.c_str()), 0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (int i = 0; i < 20; ++i) WriteFile(dir.File("Name" + std::to_string(i)), "");
+    // Filled by the second process (the first one creates it).
+    StampFolder(dir.Path(), 1'000'000'000);
+    StartProcessKeepingListingFile(dir.Path());
+    EXPECT_FALSE(FileExists(dir.File("missing")));
+    StampFolder(dir.Path(), 1'000'000'100);
+    StartProcessKeepingListingFile(dir.Path());
+    EXPECT_FALSE(FileExists(dir.File("missing")));
+    const std::string listingFile = dir.File(kFolderListingFileName);
+    c.spoil(listingFile);
+    StampFolder(dir.Path(), 1'000'000'100);
+
+    const std::uint64_t scansBefore = FolderScans();
+    const std::uint64_t fileReadsBefore = ListingFileReads();
+    StartProcessKeepingListingFile(dir.Path());
+    EXPECT_EQ(ResolveFileName(dir.File("name7")), dir.File("Name7"));
+    EXPECT_EQ(FolderScans() - scansBefore, 1u);
+    EXPECT_EQ(ListingFileReads() - fileReadsBefore, 0u);
+    StartProcessKeepingListingFile(dir.Path());
+    EXPECT_EQ(ResolveFileName(dir.File("NAME7")), dir.File("Name7"));
+    EXPECT_EQ(ListingFileReads() - fileReadsBefore, c.rewritten ? 1u : 0u);
+    if (!c.rewritten) {
+      EXPECT_EQ(ReadFile(listingFile + ".target"), "not a listing");
+    }
+  }
+  ForgetFolderListingsForTesting();
 }
 
 TEST(FileOps, NamesInsideAFolder) {
