@@ -42,6 +42,11 @@ EN = language_texts("EN")
 DE = language_texts("DE")
 
 
+def database_files(data):
+    """The files of data/ apart from the listing of its names, which Tolvar keeps there."""
+    return sorted(name for name in os.listdir(data) if name != ".folder-listing")
+
+
 def display_names(ged_path):
     """Identifier -> the first NAME of each individual, slashes removed as the pages show it."""
     names, current = {}, None
@@ -260,7 +265,7 @@ class FirstRequestsWithoutIndex(PageChecks):
             with SiteServer(["--data", scratch]) as server:
                 data = server.path("cgi-bin", "data")
                 shutil.copy2(source, os.path.join(data, "crowd.ged"))  # same time as `alone`'s
-                self.assertEqual(sorted(os.listdir(data)), ["crowd.ged"])
+                self.assertEqual(database_files(data), ["crowd.ged"])
                 people = random.Random(5).sample(sorted(names), self.CLIENTS)
                 start = threading.Barrier(self.CLIENTS)
                 responses = {}
@@ -281,7 +286,7 @@ class FirstRequestsWithoutIndex(PageChecks):
                         self.assertCompletePage(responses[person], person)
                         title = title_of(responses[person].text) or ""
                         self.assertTrue(title.startswith(names[person]), (person, title))
-                self.assertEqual(sorted(os.listdir(data)), ["crowd.IDX", "crowd.ged"])
+                self.assertEqual(database_files(data), ["crowd.IDX", "crowd.ged"])
                 with open(os.path.join(data, "crowd.IDX"), "rb") as index:
                     self.assertEqual(index.read(), expected_index)
                 self.assertNoSanitizerReports(server)
@@ -305,7 +310,7 @@ class FirstRequestsWithoutIndex(PageChecks):
             surnames = random.Random(7).sample(sorted(counts), 8)
             with SiteServer(["--data", scratch]) as server:
                 data = server.path("cgi-bin", "data")
-                self.assertEqual(sorted(os.listdir(data)), ["crowd.ged"])
+                self.assertEqual(database_files(data), ["crowd.ged"])
                 start = threading.Barrier(len(surnames))
                 responses = {}
 
@@ -325,7 +330,7 @@ class FirstRequestsWithoutIndex(PageChecks):
                         self.assertCompletePage(responses[surname], surname)
                         self.assertIn(EN["Person.Total"].replace("%1", str(counts[surname])),
                                       responses[surname].text)
-                self.assertEqual(sorted(os.listdir(data)), ["crowd.IDX", "crowd.NDX", "crowd.ged"])
+                self.assertEqual(database_files(data), ["crowd.IDX", "crowd.NDX", "crowd.ged"])
                 self.assertNoSanitizerReports(server)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
