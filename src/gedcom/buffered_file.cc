@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "gedcom/utf8.h"
 
@@ -127,6 +128,35 @@ Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreF
 // memory of the blocks it fills, which keeps a short-lived process's start cheap.
 BufferedFile::BufferedFile() = default;
 
+void BufferedFile::AlignedDelete::operator()(char* area) const {
+  ::operator delete[](area, std::align_val_t{kBlockDataStride});
+}
+
+char* BufferedFile::BlockData() {
+  if (!blockData_) {
+    blockData_.reset(static_cast<char*>(
+        ::operator new[](kCacheBlockCount* kBlockDataStride, std::align_val_t{kBlockDataStride})));
+  }
+  return blockData_.get();
+}
+
+BufferedFile::CacheBlock& BufferedFile::SlotBlock(std::size_t slot) {
+  std::unique_ptr<CacheBlock>& block = slots_[slot - 1];
+  if (!block) {
+    block = std::make_unique_for_overwrite<CacheBlock>();
+    block->data = BlockData() + blocksMade_ * kBlockDataStride;
+    if (encoding_ != StreamEncoding::Bytes) {
+      if (!rawOffsets_) {
+        rawOffsets_ = std::make_unique_for_overwrite<std::uint16_t[]>(kCacheBlockCount *
+                                                                      (kBlockDataCapacity + 1));
+      }
+      block->rawOffset = rawOffsets_.get() + blocksMade_ * (kBlockDataCapacity + 1);
+    }
+    ++blocksMade_;
+  }
+  return *block;
+}
+
 BufferedFile::~BufferedFile() = default;
 
 std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding) {
@@ -148,20 +178,27 @@ void BufferedFile::Open(std::string_view name, bool detectEncoding) {
     nextLoad_ = 0;
     return;
   }
-  const std::size_t got = ReadFromFile(0, raw_.data(), kCacheBlockSize);
+  // The first bytes are read into the first block's area, where a plain file's first block
+  // stays; a converted file's are copied out to be converted into it.
+  char* area = BlockData();
+  const std::size_t got = ReadFromFile(0, area, kCacheBlockSize);
   nextLoad_ = got;
   ++counters_.loads;
   if (got == 0) return;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(raw_.data());
-  const EncodingGuess guess = GuessEncoding(bytes, got);
+  const EncodingGuess guess = GuessEncoding(reinterpret_cast<const unsigned char*>(area), got);
   encoding_ = guess.encoding;
   bigEndian_ = guess.bigEndian;
   markLength_ = guess.markLength;
+  const char* raw = area;
+  if (encoding_ != StreamEncoding::Bytes) {
+    raw_ = std::make_unique_for_overwrite<char[]>(kCacheBlockSize);
+    std::memcpy(raw_.get(), area, got);
+    raw = raw_.get();
+  }
   // The mark is never delivered: the first block starts behind it.
-  slots_[0] = std::make_unique_for_overwrite<CacheBlock>();
-  CacheBlock& first = *slots_[0];
+  CacheBlock& first = SlotBlock(1);
   first.start = markLength_;
-  FillBlock(first, raw_.data() + markLength_, got - markLength_, got == kCacheBlockSize);
+  FillBlock(first, raw + markLength_, got - markLength_, got == kCacheBlockSize);
   position_ = markLength_;
   offset_ = 0;
   Select(first.count > 0 ? 1 : 0);
@@ -210,7 +247,7 @@ const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
 
 void BufferedFile::RefillWindow(SysPos at) {
   for (auto& slot : slots_) {
-    if (slot && slot->count > 0 && slot->bytes != slot->data.data()) slot->count = 0;
+    if (slot && slot->count > 0 && slot->bytes != slot->data) slot->count = 0;
   }
   if (!window_) window_ = std::make_unique<char[]>(kReadAheadSize);
   windowCount_ = ReadFromFile(at, window_.get(), kReadAheadSize);
@@ -236,14 +273,14 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
     if (inWindow || inMapping) {
       block.bytes = raw;
     } else {
-      if (raw != block.data.data()) std::memmove(block.data.data(), raw, rawLength);
-      block.bytes = block.data.data();
+      if (raw != block.data) std::memmove(block.data, raw, rawLength);
+      block.bytes = block.data;
     }
     block.count = static_cast<std::uint32_t>(rawLength);
     block.rawCount = block.count;
   } else {
     ConvertToUtf8(block, reinterpret_cast<const unsigned char*>(raw), rawLength, moreFollows);
-    block.bytes = block.data.data();
+    block.bytes = block.data;
   }
   block.markedWords = 0;
 }
@@ -286,8 +323,8 @@ void BufferedFile::MarkLineEnds(const CacheBlock& block, std::size_t throughWord
 
 void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
                                  bool moreFollows) const {
-  char* out = block.data.data();
-  std::uint16_t* offsets = block.rawOffset.data();
+  char* out = block.data;
+  std::uint16_t* offsets = block.rawOffset;
   Conversion done;
   if (encoding_ == StreamEncoding::Utf16) {
     done = bigEndian_ ? ConvertUnits<2, true>(raw, rawLength, moreFollows, out, offsets)
@@ -319,7 +356,7 @@ void BufferedFile::LocateBlock() {
       offset_ = rawDelta;
     } else {
       // The first converted byte of the unit at rawDelta.
-      const auto first = block.rawOffset.begin();
+      const std::uint16_t* first = block.rawOffset;
       offset_ =
           static_cast<std::size_t>(std::lower_bound(first, first + block.count, rawDelta) - first);
     }
@@ -338,11 +375,10 @@ void BufferedFile::LoadBlock() {
       break;
     }
   }
-  if (!slots_[slot - 1]) slots_[slot - 1] = std::make_unique_for_overwrite<CacheBlock>();
-  CacheBlock& block = *slots_[slot - 1];
+  CacheBlock& block = SlotBlock(slot);
   block.start = position_;
   block.count = 0;
-  char* fallback = encoding_ == StreamEncoding::Bytes ? block.data.data() : raw_.data();
+  char* fallback = encoding_ == StreamEncoding::Bytes ? block.data : raw_.get();
   std::size_t got = 0;
   const char* raw = ReadRaw(position_, fallback, &got);
   ++counters_.loads;

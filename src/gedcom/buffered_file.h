@@ -121,6 +121,12 @@ class BufferedFile {
   // Converted text of a 4096-byte UTF-16 block can be half as long again as its raw bytes.
   static constexpr std::size_t kBlockDataCapacity = kCacheBlockSize * 3 / 2;
 
+  // A block's bytes lie in a page-aligned area of their own, apart from the block's other fields:
+  // a plain block read from the file fills one page, and a request that jumps to a few records
+  // touches one new page per block instead of three.
+  static constexpr std::size_t kBlockDataStride = 8192;
+  static_assert(kBlockDataStride >= kBlockDataCapacity && kBlockDataStride % 4096 == 0);
+
   struct CacheBlock {
     SysPos start = 0;            // raw file position of the block's first byte
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
@@ -130,22 +136,31 @@ class BufferedFile {
     // the mapping, the window or the mapping itself (window blocks are emptied when the window
     // is refilled).
     const char* bytes = nullptr;
-    std::array<char, kBlockDataCapacity> data;
+    char* data = nullptr;  // kBlockDataCapacity bytes in blockData_, this block's own
     // Bit i is set when data[i] is a CR or an LF (i < count), so that finding the end of each
     // short line is a bit scan instead of a byte search. The words are built as the reader gets
     // to them, a few at a time: a jump to a record reads a few hundred bytes of its block, and
     // the rest is never looked at. Words [0, markedWords) are built.
     mutable std::array<std::uint64_t, kBlockDataCapacity / 64 + 1> lineEnds;
     mutable std::uint32_t markedWords = 0;
-    // Converted blocks only: rawOffset[i] is the offset from `start` of the raw unit that the
-    // data byte i came from; rawOffset[count] = rawCount.
-    std::array<std::uint16_t, kBlockDataCapacity + 1> rawOffset;
+    // Converted blocks only (else null): rawOffset[i] is the offset from `start` of the raw unit
+    // that the data byte i came from; rawOffset[count] = rawCount. kBlockDataCapacity + 1 entries
+    // in rawOffsets_.
+    std::uint16_t* rawOffset = nullptr;
+  };
+
+  struct AlignedDelete {
+    void operator()(char* area) const;
   };
 
   BufferedFile();
   void Open(std::string_view name, bool detectEncoding);
   void LocateBlock();
   void LoadBlock();
+  // The block of `slot` (1..8), made with its data area when the slot has none yet.
+  CacheBlock& SlotBlock(std::size_t slot);
+  // The data areas of all blocks, allocated with the first block.
+  char* BlockData();
   // Up to kCacheBlockSize raw bytes at `at`, with their number in `got` (0 at the end or on
   // error): from the read-ahead window when it holds them or when loads have gone on in sequence,
   // else read into `fallback`.
@@ -188,7 +203,11 @@ class BufferedFile {
   StreamEncoding encoding_ = StreamEncoding::Bytes;
   bool bigEndian_ = false;
   std::array<std::unique_ptr<CacheBlock>, kCacheBlockCount> slots_;  // null until first filled
-  std::array<char, kCacheBlockSize> raw_;  // raw bytes of a UTF-16/UTF-32 block being loaded
+  std::size_t blocksMade_ = 0;  // blocks made so far, each with its own area
+  std::unique_ptr<char[], AlignedDelete>
+      blockData_;                                // kCacheBlockCount areas, kBlockDataStride apart
+  std::unique_ptr<std::uint16_t[]> rawOffsets_;  // converted files only
+  std::unique_ptr<char[]> raw_;  // converted files only: raw bytes of a block being loaded
   // The read-ahead window: bytes [windowStart_, windowStart_ + windowCount_) of the file, or
   // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
   // would start: the end of the previous one.

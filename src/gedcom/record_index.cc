@@ -12,10 +12,29 @@
 
 namespace {
 
-// Maps the entries of the open index file, when the file holds them all; otherwise the search
+// The first searches of a process read the entries they compare from the file; later ones use a
+// mapping of the whole file. A request that makes a few dozen searches (a person page) would pay
+// far more for the page tables of a mapping touched all over its tens of megabytes than for a
+// hundred small reads; a run through every record (a static page of everyone) makes millions of
+// searches and is fastest on the mapping.
+constexpr std::uint64_t kSearchesByReading = 256;
+// A search reads its last steps' entries at once, with one read of at most this many entries.
+constexpr std::uint64_t kLastStepEntries = 128;
+// Entries kept from the reads of earlier searches at most (when the index cannot be mapped, every
+// search reads); about 2 MiB.
+constexpr std::size_t kMostProbedEntries = 65536;
+
+// Forgets what was read from the index file and its mapping.
+void ForgetEntries(RecordIndex& index) {
+  index.entries.Reset();
+  index.probed.clear();
+  index.lookups = 0;
+}
+
+// Maps the entries of the open index file, when the file holds them all; otherwise every search
 // reads the file and fails where the file falls short, as without the mapping.
 void MapEntries(RecordIndex& index) {
-  index.entries.Reset();
+  ForgetEntries(index);
   if (!IsBufferedFileOpen(index.file.get())) return;
   const std::uint64_t size = index.entryCount * kIndexEntrySize;
   if (index.file->BufferedFileSize() >= size) index.entries.Map(index.file->Handle(), size);
@@ -38,22 +57,71 @@ bool MatchesGedcomFile(const RecordIndex& index) {
   return indexTime && gedcomTime && *indexTime == *gedcomTime;
 }
 
-// Reads entry i of the open index file; false when the file does not hold it whole.
-bool ReadIndexEntry(BufferedFile& file, std::uint64_t i, IndexEntry* entry) {
-  std::array<char, kIndexEntrySize> bytes{};
-  file.SetPosition(i * kIndexEntrySize);
-  if (file.ReadBytes(bytes, bytes.size()) != bytes.size()) return false;
-  *entry = DecodeIndexEntry(bytes);
-  return true;
+enum class SearchResult { kFound, kAbsent, kReadFailed };
+
+// Reads `count` whole entries from entry `first` on; false when the file does not hold them all.
+bool ReadEntries(const RecordIndex& index, std::uint64_t first, std::uint64_t count, char* into) {
+  const std::size_t bytes = static_cast<std::size_t>(count * kIndexEntrySize);
+  std::size_t got = 0;
+  return ReadAt(index.file->Handle(), first * kIndexEntrySize, into, bytes, &got) == 0 &&
+         got == bytes;
 }
 
-// Entry i (below entryCount) of the open index: taken from the mapping when there is one, else
-// read from the file. False when the file does not hold it whole.
-bool IndexEntryAt(RecordIndex& index, std::uint64_t i, IndexEntry* entry) {
-  if (!index.entries.IsMapped()) return ReadIndexEntry(*index.file, i, entry);
-  *entry = DecodeIndexEntry(std::span<const char, kIndexEntrySize>(
-      index.entries.Data() + i * kIndexEntrySize, kIndexEntrySize));
-  return true;
+IndexEntry EntryAt(const char* entries, std::uint64_t i) {
+  return DecodeIndexEntry(
+      std::span<const char, kIndexEntrySize>(entries + i * kIndexEntrySize, kIndexEntrySize));
+}
+
+// The binary search over the entries [lo, hi) of `entries` (entry i at entries + 31 * i).
+SearchResult SearchInMemory(const char* entries, std::uint64_t lo, std::uint64_t hi,
+                            const IndexKey& sought, IndexEntry* found) {
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    const IndexEntry entry = EntryAt(entries, mid);
+    const int order = CompareIndexKeys(sought, entry.key);
+    if (order == 0) {
+      *found = entry;
+      return SearchResult::kFound;
+    }
+    if (order > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return SearchResult::kAbsent;
+}
+
+// The same binary search by reads of the index file: each step above the last few reads the one
+// entry it compares (kept in `probed` for later searches), and the last steps read their at most
+// kLastStepEntries entries at once. It compares the same entries as the search in memory.
+SearchResult SearchByReading(RecordIndex& index, const IndexKey& sought, IndexEntry* found) {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = index.entryCount;
+  while (hi - lo > kLastStepEntries) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    auto probe = index.probed.find(mid);
+    if (probe == index.probed.end()) {
+      if (index.probed.size() >= kMostProbedEntries) index.probed.clear();
+      std::array<char, kIndexEntrySize> bytes;
+      if (!ReadEntries(index, mid, 1, bytes.data())) return SearchResult::kReadFailed;
+      probe = index.probed.emplace(mid, DecodeIndexEntry(bytes)).first;
+    }
+    const int order = CompareIndexKeys(sought, probe->second.key);
+    if (order == 0) {
+      *found = probe->second;
+      return SearchResult::kFound;
+    }
+    if (order > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == hi) return SearchResult::kAbsent;
+  std::array<char, kLastStepEntries * kIndexEntrySize> lastStep;
+  if (!ReadEntries(index, lo, hi - lo, lastStep.data())) return SearchResult::kReadFailed;
+  return SearchInMemory(lastStep.data(), 0, hi - lo, sought, found);
 }
 
 }  // namespace
@@ -84,27 +152,21 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   }
   if (!IsBufferedFileOpen(index.file.get())) return false;
   const IndexKey sought = MakeIndexKey(key);
-  std::uint64_t lo = 0;
-  std::uint64_t hi = index.entryCount;  // the entries [lo, hi) are still in question
-  while (lo < hi) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    IndexEntry entry;
-    if (!IndexEntryAt(index, mid, &entry)) {
-      index.current = false;
-      return false;
-    }
-    const int order = CompareIndexKeys(sought, entry.key);
-    if (order == 0) {
-      index.gedcomFile->SetPosition(entry.position);
-      return true;
-    }
-    if (order > 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
+  IndexEntry entry;
+  SearchResult result;
+  if (index.lookups < kSearchesByReading || !index.entries.IsMapped()) {
+    ++index.lookups;
+    result = SearchByReading(index, sought, &entry);
+  } else {
+    result = SearchInMemory(index.entries.Data(), 0, index.entryCount, sought, &entry);
   }
-  return false;
+  if (result == SearchResult::kReadFailed) {
+    index.current = false;
+    return false;
+  }
+  if (result == SearchResult::kAbsent) return false;
+  index.gedcomFile->SetPosition(entry.position);
+  return true;
 }
 
 void DiscardIndex(RecordIndex& index) {
@@ -115,7 +177,7 @@ void DiscardIndex(RecordIndex& index) {
   const bool ours = (!IsBufferedFileOpen(index.file.get()) ||
                      IsOpenFileNamed(index.file->Handle(), index.name)) &&
                     IsOpenFileNamed(index.gedcomFile->Handle(), index.gedcomName);
-  index.entries.Reset();
+  ForgetEntries(index);
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
   index.current = false;
@@ -125,7 +187,7 @@ void DiscardIndex(RecordIndex& index) {
 void CloseIndex(std::unique_ptr<RecordIndex>* index) { index->reset(); }
 
 bool BuildIndex(RecordIndex& index) {
-  index.entries.Reset();
+  ForgetEntries(index);
   CloseBufferedFile(&index.file);
   index.entryCount = 0;
   index.current = false;

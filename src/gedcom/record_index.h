@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "foundation/file_ops.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/index_entry.h"
 #include "gedcom/index_scan.h"
 #include "gedcom/index_sort.h"
 
@@ -31,12 +33,17 @@ struct IndexBuildOptions {
 // The index of one GEDCOM file, owned by its database.
 struct RecordIndex {
   std::unique_ptr<BufferedFile> file;  // the index file; null or not open when there is none
-  // The entries of `file` mapped into memory, so that a search costs no reads; not mapped when
-  // the system refused, and the search then reads `file`.
+  // The entries of `file` mapped into memory, for the searches after a process's first few
+  // hundred, which read `file` (record_index.cc says why); not mapped when the system refused,
+  // and every search then reads `file`.
   FileMapping entries;
   BufferedFile* gedcomFile = nullptr;  // the database's GEDCOM file (not owned)
   std::string gedcomName;              // its name, base + ".GED"
   std::uint64_t entryCount = 0;        // entries of `file` (its size div 31)
+  std::uint64_t lookups = 0;           // searches made in `file`
+  // Entries that searches read from `file`, by number: the first steps of every search compare
+  // the same few entries, which are read once.
+  std::unordered_map<std::uint64_t, IndexEntry> probed;
   // True when `file` was built from the GEDCOM file as it is now (both carry the same
   // modification time) and has been read without error, so that a key it lacks is not in the
   // GEDCOM file. False when there is no index, or it may be stale or incomplete.

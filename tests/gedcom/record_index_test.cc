@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_reads.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/index_entry.h"
 #include "gedgen_lib.h"
@@ -16,6 +17,7 @@
 using index_checks::ExpectIndexMatchesGedcom;
 using index_checks::ReadIndexFile;
 using index_checks::WalkHeadLines;
+using testing_support::FailingReads;
 using testing_support::ListDirectory;
 using testing_support::ReadFile;
 using testing_support::SamplePath;
@@ -490,8 +492,9 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
   std::string line;
   const std::vector<index_checks::HeadLine> heads = WalkHeadLines(path);
   ASSERT_GT(heads.size(), 4000u);
-  // Searched in the mapped entries first, then by reading the index file, as when the system
-  // refuses the mapping: both find every record, and keys between and beyond them find nothing.
+  // The first searches read the index file and the later ones use its mapping; then, with the
+  // mapping gone (as when the system refuses it), every search reads. Each way finds every
+  // record, and keys between and beyond them find nothing.
   ASSERT_TRUE(index->entries.IsMapped());
   for (const bool mapped : {true, false}) {
     SCOPED_TRACE(mapped ? "mapped" : "read");
@@ -508,6 +511,16 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
       }
     }
   }
+
+  // A search that cannot read the index file finds nothing and no longer takes the index for
+  // current, so that the caller searches the GEDCOM file instead of trusting the absence.
+  auto reopened = OpenIndex(*gedcom, dir.File("big"), options);
+  ASSERT_TRUE(reopened->current);
+  {
+    const FailingReads failing(0);
+    EXPECT_FALSE(LookupRecord(*reopened, heads[heads.size() / 2].id));
+  }
+  EXPECT_FALSE(reopened->current);
 }
 
 }  // namespace
