@@ -76,16 +76,19 @@ std::uint32_t Unit32(const unsigned char* p) {
 struct Conversion {
   std::size_t count = 0;     // UTF-8 bytes written
   std::size_t rawCount = 0;  // raw bytes converted
+  bool lossy = false;        // a unit was replaced or dropped
 };
 
 // Converts the UTF-16 (kUnitSize 2) or UTF-32 (4) units of raw[0, length) to UTF-8 in `out`, and
 // stores for each byte written the raw offset of its unit in `rawOffset` (and the raw length
 // behind the last). A high surrogate at the very end is left for the next block when
 // `moreFollows`; every unit that is no character (unpaired surrogates, 0, beyond U+10FFFF)
-// becomes "?". A unit cut off by the end is dropped.
+// becomes "?". A unit cut off by the end is dropped. Either makes the conversion lossy.
 template <std::size_t kUnitSize, bool kBigEndian>
 Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreFollows, char* out,
                         std::uint16_t* rawOffset) {
+  // Bytes of a unit cut off by the block's end are read again with the next block.
+  bool lossy = !moreFollows && length % kUnitSize != 0;
   length -= length % kUnitSize;
   std::size_t in = 0;
   std::size_t written = 0;
@@ -113,12 +116,13 @@ Conversion ConvertUnits(const unsigned char* raw, std::size_t length, bool moreF
     } else if (unit != 0 && unit <= 0x10FFFF && !IsHighSurrogate(unit) && !IsLowSurrogate(unit)) {
       codePoint = unit;
     }
+    if (codePoint == kReplacement) lossy = true;  // "?" itself is ASCII, taken above
     const std::size_t bytes = EncodeUtf8(codePoint, out + written);
     for (std::size_t k = 0; k < bytes; ++k) rawOffset[written++] = static_cast<std::uint16_t>(in);
     in += used;
   }
   rawOffset[written] = static_cast<std::uint16_t>(in);
-  return {written, in};
+  return {written, in, lossy};
 }
 
 }  // namespace
@@ -322,7 +326,7 @@ void BufferedFile::MarkLineEnds(const CacheBlock& block, std::size_t throughWord
 }
 
 void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
-                                 bool moreFollows) const {
+                                 bool moreFollows) {
   char* out = block.data;
   std::uint16_t* offsets = block.rawOffset;
   Conversion done;
@@ -335,6 +339,7 @@ void BufferedFile::ConvertToUtf8(CacheBlock& block, const unsigned char* raw, st
   }
   block.count = static_cast<std::uint32_t>(done.count);
   block.rawCount = static_cast<std::uint32_t>(done.rawCount);
+  if (done.lossy) lossyConversion_ = true;
 }
 
 void BufferedFile::SetPosition(SysPos position) {

@@ -11,7 +11,10 @@
 //
 // A read error of the system ends the data like the end of the file, so that every reader stops
 // there; the file also remembers the first such error, as an output sink remembers its first
-// failed write, and readers that must not take a short read for the whole file ask for it.
+// failed write, and readers that must not take a short read for the whole file ask for it. In the
+// same way it remembers a conversion that could not keep every unit (a unit that is no character
+// becomes "?", a unit cut off by the end is dropped): a page may show such text, but the tools,
+// which write the text back in place of the file, must not take it for the file's content.
 #pragma once
 
 #include <array>
@@ -101,6 +104,12 @@ class BufferedFile {
   [[nodiscard]] bool ReadFailed() const { return firstReadError_ != 0; }
   // The errno of the first failed read, 0 when none failed.
   [[nodiscard]] int FirstReadError() const { return firstReadError_; }
+  // True once a UTF-16 or UTF-32 unit that was converted had to be replaced by "?" (a lone
+  // surrogate, the code point 0, a value beyond U+10FFFF) or dropped (a unit cut off by the end
+  // of the file): the text read so far is not exactly the file's. Stays true until the file is
+  // closed; never true for a file of plain bytes. Only the blocks converted so far count, so a
+  // caller that must know it for the whole file reads the file to its end first.
+  [[nodiscard]] bool ConversionWasLossy() const { return lossyConversion_; }
   // True when nothing is left to read at the read position: the file has been read to its end.
   // False after a read error at that place (and whenever ReadFailed is true), so that a reader
   // that meets the end-of-file mark can tell the end from a failure. May load the block there.
@@ -174,7 +183,7 @@ class BufferedFile {
   // Plain bytes that lie in the window are used in place, others are copied into the block.
   void FillBlock(CacheBlock& block, const char* raw, std::size_t rawLength, bool moreFollows);
   void ConvertToUtf8(CacheBlock& block, const unsigned char* raw, std::size_t rawLength,
-                     bool moreFollows) const;
+                     bool moreFollows);
   // The general line reader behind ReadLineView: lines across blocks, and the end of the file.
   void ReadLineAcrossBlocks(std::string* line, std::size_t capacity);
   // Builds the line-end words of `block` from its first unbuilt one through word `throughWord`
@@ -219,6 +228,7 @@ class BufferedFile {
   int sequentialLoads_ = 0;  // loads in a row that continued the one before
   CacheCounters counters_;
   int firstReadError_ = 0;
+  bool lossyConversion_ = false;
   FileMapping mapping_;  // the whole file after MapForReading, else empty
 };
 

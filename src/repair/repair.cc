@@ -21,7 +21,9 @@ namespace {
 // Lines are read whole, however long, so that no character of the file is lost.
 constexpr std::size_t kWholeLine = std::numeric_limits<std::size_t>::max();
 
-enum class LineRead { kLine, kEnd, kFailed };
+// kLossy: a UTF-16 or UTF-32 unit had to be replaced or dropped, so the lines read are not the
+// file's.
+enum class LineRead { kLine, kEnd, kFailed, kLossy };
 
 // The next line of `file`. A failed read fails the copy, even when the line read before the
 // failure looks whole. The end-of-file mark is the end only when the file has been read to its
@@ -29,14 +31,16 @@ enum class LineRead { kLine, kEnd, kFailed };
 LineRead ReadNextLine(BufferedFile& file, std::string* line) {
   file.ReadLine(line, kWholeLine);
   if (file.ReadFailed()) return LineRead::kFailed;
-  if (EndsTheData(file, *line)) return LineRead::kEnd;
-  return LineRead::kLine;
+  // Asked after the end was looked for, which may convert the file's last bytes.
+  const bool atEnd = EndsTheData(file, *line);
+  if (file.ConversionWasLossy()) return LineRead::kLossy;
+  return atEnd ? LineRead::kEnd : LineRead::kLine;
 }
 
-// Copies the repaired lines of `input` to `out`. False when `input` could not be read to its
-// end; `*linesRead` counts the lines read.
-bool CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out,
-                  std::uint64_t* linesRead) {
+// Copies the repaired lines of `input` to `out` and gives how the reading ended: kEnd when the
+// whole file was copied. `*linesRead` counts the lines read.
+LineRead CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out,
+                      std::uint64_t* linesRead) {
   std::string line;
   LineRead read = LineRead::kLine;
   auto next = [&]() {
@@ -61,7 +65,7 @@ bool CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out
     RepairLine(line, FindTagPosition(line));
     out.WriteLine(line);
   }
-  return read == LineRead::kEnd;
+  return read;
 }
 
 }  // namespace
@@ -92,13 +96,22 @@ RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replace
     input->SetPosition(input->StartOfData());
     OutputSink out(h);
     std::uint64_t linesRead = 0;
-    done = CopyRepaired(*input, replacementCharset, out, &linesRead);
+    const LineRead end = CopyRepaired(*input, replacementCharset, out, &linesRead);
+    done = end == LineRead::kEnd;
     if (!done) {
-      Say(transcript, "ERROR: Could not read " + std::string(fileName) + " beyond line " +
-                          CardToText(linesRead));
+      Say(transcript, end == LineRead::kLossy ? LossyConversionText(fileName, input->Encoding())
+                                              : "ERROR: Could not read " + std::string(fileName) +
+                                                    " beyond line " + CardToText(linesRead));
       CloseFile(h);
     } else if (const int error = CloseOutputFile(out, h, true); error != 0) {
       Say(transcript, FailureText("Could not write " + tempName, error));
+      done = false;
+    } else if (!ReadsAsPlainBytes(tempName)) {
+      // The copy lacks the input's byte-order mark: bytes behind a mark can look like a mark or
+      // like UTF-16 or UTF-32 text once they start the file, and would then be read otherwise.
+      Say(transcript, "ERROR: The first line of " + std::string(fileName) +
+                          " cannot be written back as it is: at the start of a file it would be "
+                          "read as a byte-order mark or as UTF-16 or UTF-32 text");
       done = false;
     }
   }

@@ -2,7 +2,10 @@
 //
 // The record reader ends a record, and the whole reading, at a line without level number, and
 // cuts lines longer than kLineCapacity characters. Sorting such a file would lose data, so the
-// sorter looks at every line first and stops before anything is replaced.
+// sorter looks at every line first and stops before anything is replaced. So it does for a file
+// whose UTF-16 or UTF-32 units could not all be converted (the sorted file would hold "?" where
+// the file had units), and for a record line that would make the sorted file unreadable when it
+// came first: "0 " and two 0 bytes are how a little-endian UTF-32 file starts.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +17,14 @@ enum class LineProblem {
   kNoLevel,     // a line that is neither blank nor starts with a level number
   kTooLong,     // a line longer than kLineCapacity characters
   kUnreadable,  // the file could not be read to its end
+  kLossy,       // a UTF-16 or UTF-32 unit was replaced or dropped when the file was read
+  kZeroBytes,   // a line of level 0 whose text starts with two 0 bytes
 };
 
 struct LineCheck {
   LineProblem problem = LineProblem::kNone;
-  // The number (from 1) of the offending line; for kUnreadable the number of lines read.
+  // The number (from 1) of the offending line; for kUnreadable and kLossy the number of lines
+  // read.
   std::uint64_t lineNumber = 0;
 };
 

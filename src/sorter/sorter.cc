@@ -148,7 +148,8 @@ bool SayCountMismatch(SortRun& run, const std::string& name, std::uint64_t expec
 }
 
 // Reports a line of the input that the sorter cannot keep; false.
-bool SayLineProblem(SortRun& run, std::string_view fileName, const LineCheck& check) {
+bool SayLineProblem(SortRun& run, std::string_view fileName, StreamEncoding encoding,
+                    const LineCheck& check) {
   const std::string number = CardToText(check.lineNumber);
   switch (check.problem) {
     case LineProblem::kNone:
@@ -165,6 +166,14 @@ bool SayLineProblem(SortRun& run, std::string_view fileName, const LineCheck& ch
       Say(run.transcript,
           "ERROR: Could not read " + std::string(fileName) + " beyond line " + number);
       break;
+    case LineProblem::kLossy:
+      Say(run.transcript, LossyConversionText(fileName, encoding));
+      break;
+    case LineProblem::kZeroBytes:
+      Say(run.transcript, "ERROR: Line " + number + " of " + std::string(fileName) +
+                              " starts with two 0 bytes behind its level number; a sorted file "
+                              "starting with it would be read as UTF-32");
+      break;
   }
   return false;
 }
@@ -172,7 +181,7 @@ bool SayLineProblem(SortRun& run, std::string_view fileName, const LineCheck& ch
 // Phase 1: the individuals of the input go to one temporary file, all other records to another.
 bool SplitInput(SortRun& run, BufferedFile& input, std::string_view fileName,
                 std::string* othersName, std::string* indiName, std::uint32_t* count) {
-  if (!SayLineProblem(run, fileName, CheckLines(input))) return false;
+  if (!SayLineProblem(run, fileName, input.Encoding(), CheckLines(input))) return false;
   TempOutput others, individuals;
   if (!others.Create(run, othersName) || !individuals.Create(run, indiName)) return false;
   std::uint32_t level = NoLevel;

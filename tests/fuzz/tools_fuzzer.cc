@@ -2,6 +2,8 @@
 // first byte chooses the tool (and, for the repair tool, whether the header's character set is
 // replaced). After each run:
 // - a run that failed left the file byte for byte as it was;
+// - a file whose UTF-16 or UTF-32 units could not all be converted was refused;
+// - a file that was rewritten is read as plain bytes, without a byte-order mark;
 // - the sorter kept every line: the texts behind the level numbers are the input's, in another
 //   order, with blank lines gone and only empty placeholder lines added;
 // - the repair tool kept every line in its place, changed only by its documented repairs (a
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +46,41 @@ bool OnlyTheInputIsLeft() {
   return true;
 }
 
+// How the GEDCOM reader takes a file: its encoding and mark, and whether its conversion had to
+// replace or drop units, found by reading it to its end; with its lines, read whole, up to a last
+// line of end-of-file characters and 0 bytes alone.
+struct Reading {
+  StreamEncoding encoding = StreamEncoding::Bytes;
+  std::size_t mark = 0;
+  bool lossy = false;
+  std::vector<std::string> lines;
+};
+
+Reading ReadAsTheToolsDo(const std::string& name) {
+  Reading reading;
+  std::unique_ptr<BufferedFile> file = OpenBufferedFile(name, true);
+  Check(IsBufferedFileOpen(file.get()));
+  reading.encoding = file->Encoding();
+  reading.mark = file->StartOfData();
+  std::string line;
+  for (;;) {
+    file->ReadLine(&line, std::string::npos);
+    const bool endMarks =
+        !line.empty() && line.find_first_not_of(std::string_view("\x1A\0", 2)) == std::string::npos;
+    if (endMarks && file->AtEndOfData()) break;
+    reading.lines.push_back(line);
+  }
+  reading.lossy = file->ConversionWasLossy();
+  CloseBufferedFile(&file);
+  return reading;
+}
+
+// True when the file `name` is read as the plain bytes it holds.
+bool IsReadAsPlainBytes(const std::string& name) {
+  const Reading reading = ReadAsTheToolsDo(name);
+  return reading.encoding == StreamEncoding::Bytes && reading.mark == 0;
+}
+
 // The non-empty texts of the file's lines behind their level numbers, counted, as the GEDCOM
 // reader gives them.
 std::map<std::string, std::size_t> LineTexts(const std::string& name) {
@@ -63,6 +101,7 @@ std::map<std::string, std::size_t> LineTexts(const std::string& name) {
 }
 
 void CheckSorter(std::string_view input) {
+  const bool lossy = ReadAsTheToolsDo(kFileName).lossy;
   std::string transcript;
   SortOutcome outcome;
   {
@@ -75,9 +114,11 @@ void CheckSorter(std::string_view input) {
     Check(fuzz_support::ReadWholeFile(kFileName) == input);
     return;
   }
-  // The result has plain lines: "depth text" and CR LF.
+  Check(!lossy);
+  // The result has plain lines: "depth text" and CR LF, read as they are.
   const std::string output = fuzz_support::ReadWholeFile(kFileName);
   Check(output.empty() || output.ends_with("\r\n"));
+  Check(IsReadAsPlainBytes(kFileName));
   fuzz_support::WriteWholeFile("before.ged", input);
   const std::map<std::string, std::size_t> before = LineTexts("before.ged");
   std::filesystem::remove("before.ged");
@@ -120,11 +161,8 @@ bool IsDocumentedRepair(std::string_view line, std::string_view repaired) {
 
 void CheckRepair(std::string_view input, bool replaceCharset) {
   // How the reader takes the input: plain bytes or converted units, and the mark's length.
-  std::unique_ptr<BufferedFile> probe = OpenBufferedFile(kFileName, true);
-  Check(IsBufferedFileOpen(probe.get()));
-  const bool plain = probe->Encoding() == StreamEncoding::Bytes;
-  const std::size_t mark = probe->StartOfData();
-  CloseBufferedFile(&probe);
+  const Reading reading = ReadAsTheToolsDo(kFileName);
+  const bool plain = reading.encoding == StreamEncoding::Bytes;
 
   std::string transcript;
   RepairOutcome outcome;
@@ -139,18 +177,24 @@ void CheckRepair(std::string_view input, bool replaceCharset) {
     return;
   }
   Check(transcript.empty());
+  Check(!reading.lossy);
 
-  // Compared line by line for files of plain bytes (after a UTF-8 mark); converted UTF-16 and
-  // UTF-32 files are only required to survive the run.
-  if (!plain) return;
-  std::vector<std::string_view> lines = fuzz_support::SplitLines(input.substr(mark));
-  // A last line of end-of-file characters and 0 bytes alone is the end of the data.
-  if (!lines.empty() && !lines.back().empty() &&
-      lines.back().find_first_not_of(std::string_view("\x1A\0", 2)) == std::string_view::npos) {
-    lines.pop_back();
+  // Compared line by line: the lines of plain bytes (after a UTF-8 mark) split here, those of
+  // converted UTF-16 and UTF-32 files as the reader gives them.
+  std::vector<std::string_view> lines;
+  if (plain) {
+    lines = fuzz_support::SplitLines(input.substr(reading.mark));
+    // A last line of end-of-file characters and 0 bytes alone is the end of the data.
+    if (!lines.empty() && !lines.back().empty() &&
+        lines.back().find_first_not_of(std::string_view("\x1A\0", 2)) == std::string_view::npos) {
+      lines.pop_back();
+    }
+  } else {
+    lines.assign(reading.lines.begin(), reading.lines.end());
   }
   const std::string output = fuzz_support::ReadWholeFile(kFileName);
   Check(output.empty() || output.ends_with("\r\n"));
+  Check(IsReadAsPlainBytes(kFileName));
   std::vector<std::string_view> repaired;
   for (std::string_view rest = output; !rest.empty();) {
     const std::size_t end = rest.find("\r\n");
