@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,9 @@ TEST(Mendral, KeepsLinesAfterEndMarksAndReadsEveryLineEnd) {
        "1 FAMC F2\r\n"},
       {std::string("0 HEAD\n\0\0 1 NOTE x", 18), std::string("0 HEAD\r\n\0\0 1 NOTE x\r\n", 21)},
       {std::string("0 HEAD\n\x1A\0", 9), "0 HEAD\r\n"},
+      // 0 bytes are text like any other, also in the lines that are repaired.
+      {std::string("0 HEAD\n1 NAME A\0b/ C/\n1 FAMC F\0\n", 32),
+       std::string("0 HEAD\r\n1 NAME A\0b/C/\r\n1 FAMC @F\0@\r\n", 36)},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -125,6 +129,68 @@ TEST(Mendral, WritesUtf16InputAsUtf8WithoutMark) {
   const auto result = RunMendral(dir.Path(), {"u.ged"});
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(ReadFile(dir.File("u.ged")), Crlf("0 HEAD\n1 NAME Zo\xC3\xA9 /Z/\n1 FAMC @F1@\n"));
+}
+
+namespace {
+
+// UTF-16 bytes of `text` (each char one unit) after the little-endian mark.
+std::string Utf16Le(std::string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : text) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TEST(Mendral, RefusesAFileItCannotWriteBackAsItReadsIt) {
+  using namespace std::string_literals;
+  const std::string kNotUtf16 =
+      "ERROR: t.ged is not valid UTF-16: some of its units are no characters or are cut off by its "
+      "end, and cannot be written back";
+  const std::string kFirstLine =
+      "ERROR: The first line of t.ged cannot be written back as it is: at the start of a file it "
+      "would be read as a byte-order mark or as UTF-16 or UTF-32 text";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"lone surrogate", Utf16Le("0 HEAD\n1 NOTE a") + "\x00\xD8"s + Utf16Le("b\n").substr(2),
+       kNotUtf16},
+      {"odd length", Utf16Le("0 HEAD\n1 NOTE a\n") + "b", kNotUtf16},
+      {"UTF-32 beyond U+10FFFF",
+       "\xFF\xFE\0\0"
+       "0\0\0\0\x00\x00\x11\x00\n\0\0\0"s,
+       "ERROR: t.ged is not valid UTF-32: some of its units are no characters or are cut off by "
+       "its end, and cannot be written back"},
+      // Behind a UTF-8 mark the file is plain bytes; without it, as the copy would start, the
+      // same bytes are UTF-32, a UTF-16 mark, or another UTF-8 mark.
+      {"UTF-32 behind a mark", "\xEF\xBB\xBF\n\0\0 HEAD\n"s, kFirstLine},
+      {"UTF-16 mark behind a mark",
+       "\xEF\xBB\xBF\xFF\xFE"
+       "0 HEAD\n",
+       kFirstLine},
+      {"a second mark",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
+       "0 HEAD\n",
+       kFirstLine},
+      // U+FEFF as the first character of UTF-16 text becomes a UTF-8 mark.
+      {"UTF-16 text that starts with U+FEFF", "\xFF\xFE" + Utf16Le("0 HEAD\n"), kFirstLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir.File("t.ged"), c.content);
+    const auto result = RunMendral(dir.Path(), {"t.ged"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardOutput, c.error + "\r\nThe file t.ged was left unchanged.\r\n");
+    EXPECT_EQ(ReadFile(dir.File("t.ged")), c.content);
+    EXPECT_EQ(ListDirectory(dir.Path()), Names{"t.ged"});
+  }
 }
 
 TEST(Mendral, AFileSizeLimitLeavesTheInputAndNoTemporaryFile) {

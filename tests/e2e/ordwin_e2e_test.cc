@@ -20,6 +20,7 @@ using testing_support::WriteFile;
 namespace {
 
 using Names = std::vector<std::string>;
+using namespace std::string_literals;
 
 std::string Transcript(const std::string& file, const std::vector<std::string>& phase2) {
   std::string text = "\r\nSorting file " + file + "\r\nPhase 1\r\nPhase 2\r\n";
@@ -256,6 +257,22 @@ TEST(Ordwin, WritesTheSameFileForEveryLineEnd) {
   }
 }
 
+TEST(Ordwin, KeepsZeroBytesInsideLinesByteForByte) {
+  // 0 bytes in the name that decides the order, behind the level numbers of a record line and of
+  // a line below it, and at the end of a record line.
+  const std::string input =
+      "0 HEAD\n0 @I1@ INDI\n1 NAME b\0x /B/\n1 \0\0NOTE two\n0 @I2@ INDI\0\n1 NAME a /A\0/\n"
+      "0\0@F1@ FAM\n0 TRLR\n"s;
+  const std::string sorted =
+      "0 HEAD\r\n0 @I2@ INDI\0\r\n1 NAME a /A\0/\r\n0 @I1@ INDI\r\n1 NAME b\0x /B/\r\n"
+      "1 \0\0NOTE two\r\n0 \0@F1@ FAM\r\n0 TRLR\r\n"s;
+  TempDir dir;
+  WriteFile(dir.File("z.ged"), input);
+  const auto result = RunOrdwin(dir.Path(), {"z.ged"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(ReadFile(dir.File("z.ged")), sorted);
+}
+
 TEST(Ordwin, SkipsBlankLinesAndSortsTheRecordsAfterThem) {
   TempDir dir;
   WriteFile(dir.File("b.ged"),
@@ -283,6 +300,21 @@ TEST(Ordwin, StopsBeforeReplacingAFileWithLinesItCannotKeep) {
       {"0 HEAD\n0 TRLR\n\x1A"
        "0 @I9@ INDI",
        "ERROR: Line 3 of g.ged has no level number"},
+      // Sorted first, "0 " and two 0 bytes would start the file as UTF-32 does.
+      {"0 @I1@ INDI\n1 NAME b /B/\n0\0\0@I2@ INDI\n1 NAME a /A/\n"s,
+       "ERROR: Line 3 of g.ged starts with two 0 bytes behind its level number; a sorted file "
+       "starting with it would be read as UTF-32"},
+      // UTF-16 with a lone surrogate, and with a byte cut off at the end.
+      {"\xFF\xFE"
+       "0\0 \0H\0\n\0"
+       "0\0 \0\x00\xD8\n\0"s,
+       "ERROR: g.ged is not valid UTF-16: some of its units are no characters or are cut off by "
+       "its end, and cannot be written back"},
+      {"\xFF\xFE"
+       "0\0 \0H\0\n\0"
+       "0"s,
+       "ERROR: g.ged is not valid UTF-16: some of its units are no characters or are cut off by "
+       "its end, and cannot be written back"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -364,34 +364,52 @@ TEST(BufferedFile, UnicodeFormsReadAsUtf8) {
     EXPECT_EQ(file->BigEndian(), form.bigEndian);
     EXPECT_EQ(file->StartOfData(), form.mark);
     EXPECT_EQ(ReadAllLines(*file), expected);
+    EXPECT_FALSE(file->ConversionWasLossy());
     EXPECT_EQ(file->GetPosition(), form.bytes.size());
     EXPECT_EQ(file->BufferedFileSize(), form.bytes.size());
   }
 }
 
-TEST(BufferedFile, BadUnitsBecomeQuestionMarks) {
+TEST(BufferedFile, BadUnitsBecomeQuestionMarksAndMarkTheConversionLossy) {
   // The code point 0, unpaired surrogates (high before a normal unit, high at the very end, low
-  // alone) and, in UTF-32, values that are no code points.
-  TempDir dir;
+  // alone), values that are no code points in UTF-32, and units cut off by the end of the file.
+  // Each makes the conversion lossy, and the mark stays.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  std::vector<Case> cases;
   for (const bool bigEndian : {false, true}) {
-    auto file = OpenBytes(dir, Utf16Of(U"2 NOTE a\u0000b\n"s, bigEndian, false));
-    EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"2 NOTE a?b"}));
-    file = OpenBytes(dir, Utf32Of(U"2 NOTE a\u0000b\n"s, bigEndian, true));
-    EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"2 NOTE a?b"}));
+    cases.push_back(
+        {"UTF-16 zero", Utf16Of(U"2 NOTE a\u0000b\n"s, bigEndian, false), {"2 NOTE a?b"}});
+    cases.push_back(
+        {"UTF-32 zero", Utf32Of(U"2 NOTE a\u0000b\n"s, bigEndian, true), {"2 NOTE a?b"}});
   }
-  auto file = OpenBytes(dir, Utf16Of(U"A\xD800"
-                                     "B\xDC00"
-                                     "C\n\xD801",
-                                     false, true));
-  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"A?B?C", "?"}));
-  file = OpenBytes(dir, Utf32Of(U"A\x110000"
-                                "B\xDC00"
-                                "C\n",
-                                true, true));
-  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"A?B?C"}));
+  cases.push_back({"lone surrogates",
+                   Utf16Of(U"A\xD800"
+                           "B\xDC00"
+                           "C\n\xD801",
+                           false, true),
+                   {"A?B?C", "?"}});
+  cases.push_back({"no code points",
+                   Utf32Of(U"A\x110000"
+                           "B\xDC00"
+                           "C\n",
+                           true, true),
+                   {"A?B?C"}});
   // A unit cut off by the end of the file is dropped.
-  file = OpenBytes(dir, Utf16Of(U"AB\n", false, true) + "C");
-  EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{"AB"}));
+  cases.push_back({"odd UTF-16 length", Utf16Of(U"AB\n", false, true) + "C", {"AB"}});
+  cases.push_back({"UTF-32 cut", Utf32Of(U"AB\n", false, false) + "C\0\0"s, {"AB"}});
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = OpenBytes(dir, c.bytes);
+    EXPECT_EQ(ReadAllLines(*file), c.lines);
+    EXPECT_TRUE(file->ConversionWasLossy());
+    file->SetPosition(file->StartOfData());
+    EXPECT_TRUE(file->ConversionWasLossy());
+  }
 }
 
 TEST(BufferedFile, SurrogatePairSplitAcrossBlocks) {
@@ -406,6 +424,7 @@ TEST(BufferedFile, SurrogatePairSplitAcrossBlocks) {
     auto file = OpenBytes(dir, Utf16Of(text, bigEndian, true));
     EXPECT_EQ(ReadAllLines(*file), (std::vector<std::string>{std::string(kLineCapacity, 'x'),
                                                              "2 S\xF0\x9F\x98\x80", "1 NEXT"}));
+    EXPECT_FALSE(file->ConversionWasLossy());
   }
 }
 
@@ -460,6 +479,8 @@ TEST(BufferedFile, Utf16PositionsAcrossManyBlocks) {
       ASSERT_EQ(line, lines[k]) << k;
       ASSERT_EQ(file->GetPosition(), positions[k + 1]);
     }
+    // Blocks that end inside a character or a surrogate pair, converted again and again.
+    EXPECT_FALSE(file->ConversionWasLossy());
   }
 }
 
