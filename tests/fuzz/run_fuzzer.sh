@@ -12,8 +12,6 @@ mkdir "$work/corpus"
 set -- -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
   -artifact_prefix="$work/"
 [ -n "$dict" ] && set -- "$@" -dict="$dict"
-# GT_FUZZ_RUNS, when set, caps the number of new inputs tried (0: the seed corpus only).
-[ -n "${GT_FUZZ_RUNS:-}" ] && set -- "$@" -runs="$GT_FUZZ_RUNS"
 if TMPDIR="$work" "$target" "$@" "$work/corpus" "$seeds"; then
   rm -rf "$work"
 else
