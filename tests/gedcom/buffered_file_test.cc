@@ -398,6 +398,18 @@ TEST(BufferedFile, BadUnitsBecomeQuestionMarksAndMarkTheConversionLossy) {
                            "C\n",
                            true, true),
                    {"A?B?C"}});
+  // A high surrogate as the last unit of the first block (raw offset 4094), left for the next
+  // block, which has no partner for it or nothing more.
+  const std::u32string filler = std::u32string(kCacheBlockSize / 2 - 6, U'x') + U"\n2 S";
+  const std::string cutFiller(kLineCapacity, 'x');
+  cases.push_back({"lone surrogate ending a block",
+                   Utf16Of(filler + U"\xD800"
+                                    "x\n",
+                           false, true),
+                   {cutFiller, "2 S?x"}});
+  cases.push_back({"lone surrogate ending the file with its block",
+                   Utf16Of(filler + U"\xD800", true, true),
+                   {cutFiller, "2 S?"}});
   // A unit cut off by the end of the file is dropped.
   cases.push_back({"odd UTF-16 length", Utf16Of(U"AB\n", false, true) + "C", {"AB"}});
   cases.push_back({"UTF-32 cut", Utf32Of(U"AB\n", false, false) + "C\0\0"s, {"AB"}});
