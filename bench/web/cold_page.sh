@@ -29,16 +29,32 @@ fi
 size=$(wc -c < family.ged)
 id=$(tail -c +$((size / 2)) family.ged | grep -a -m1 '^0 @I[^@]*@ INDI' | sed 's/^0 @\([^@]*\)@.*/\1/')
 query="D=family&P=$id"
-# The index is built by the first request (the warm-up); the timed requests find it.
-hyperfine --style basic --warmup 2 --runs 200 --export-csv cold-page.csv \
-  -n alone "cd alone && QUERY_STRING='$query' $tolvar > /dev/null" \
-  -n crowded "cd crowded && QUERY_STRING='$query' $tolvar > /dev/null" > cold-page.log
+# The index is built by the first request (the warm-up); the timed requests find it. The two
+# cases are timed in alternating rounds, each first in every other round, so that a machine
+# whose speed drifts during the run (other load, a core that is slower than the other) weighs on
+# both alike; the figure is the mean over all rounds.
+alone="cd alone && QUERY_STRING='$query' $tolvar > /dev/null"
+crowded="cd crowded && QUERY_STRING='$query' $tolvar > /dev/null"
+: > cold-page.csv
+round=1
+while [ $round -le 6 ]; do
+  if [ $((round % 2)) -eq 1 ]; then
+    set -- -n alone "$alone" -n crowded "$crowded"
+  else
+    set -- -n crowded "$crowded" -n alone "$alone"
+  fi
+  hyperfine --style basic --warmup 2 --runs 40 --export-csv cold-page-round.csv "$@" \
+    > cold-page.log 2>&1
+  tail -n +2 cold-page-round.csv >> cold-page.csv
+  round=$((round + 1))
+done
 ( cd alone && QUERY_STRING="$query" "$tolvar" > ../alone.html )
 ( cd crowded && QUERY_STRING="$query" "$tolvar" > ../crowded.html )
 cmp -s alone.html crowded.html && same=yes || same=NO
 awk -F, -v id="$id" -v same="$same" '
-  NR == 2 { a = $2 } NR == 3 { c = $2 }
+  $1 == "alone" { a += $2; na++ } $1 == "crowded" { c += $2; nc++ }
   END {
-    printf "Tolvar person page %s, 10,000 individuals, mean of 200 cold requests each:\n", id
+    a /= na; c /= nc
+    printf "Tolvar person page %s, 10,000 individuals, mean of 240 cold requests each (6 alternating rounds):\n", id
     printf "  data folder alone %7.2f ms   among 2,000 other files %7.2f ms   ratio %.3f (target <= 1.05)   same page: %s\n", a * 1000, c * 1000, c / a, same
   }' cold-page.csv

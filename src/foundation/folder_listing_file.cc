@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,6 +88,23 @@ int WriteAllAt(int fd, const char* bytes, std::size_t count, off_t position) {
   return 0;
 }
 
+// Asks the system to provide the pages of [bytes, bytes + count) at once, before they are first
+// written: one call instead of a page fault per page, which on some virtual machines costs more
+// than the read that fills them. Only whole pages inside the range; failures change nothing.
+void PopulateForWriting(char* bytes, std::size_t count) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(bytes) + count) & ~(page - 1);
+  if (end > begin) {
+    static_cast<void>(madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE));
+  }
+#else
+  static_cast<void>(bytes);
+  static_cast<void>(count);
+#endif
+}
+
 }  // namespace
 
 bool ReadFolderListingFile(const std::string& directory, const struct stat& folder,
@@ -105,7 +123,10 @@ bool ReadFolderListingFile(const std::string& directory, const struct stat& fold
       header.namesBytes > kLongestNamesBlock) {
     return false;
   }
-  std::string block(header.namesBytes, '\0');
+  std::string block;
+  block.reserve(header.namesBytes);
+  PopulateForWriting(block.data(), header.namesBytes);
+  block.resize(header.namesBytes);
   if (ReadAt(fd, sizeof header, block.data(), block.size(), &got) != 0 || got != block.size()) {
     return false;
   }
