@@ -104,9 +104,8 @@ class FolderNames {
     }
     return false;
   }
-  // The whole block, as a listing file keeps it.
+  // The whole block, which a listing file is written from.
   [[nodiscard]] const std::string& Block() const { return block_; }
-  void AssignBlock(std::string block) { block_ = std::move(block); }
   // The first entry equal to `name` with the letters a to z folded, if any.
   [[nodiscard]] std::optional<std::string_view> FindCaseless(std::string_view name) const {
     for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
@@ -133,6 +132,8 @@ struct FolderListing {
   // on its next use.
   bool settled = false;
   FolderNames names;
+  // Instead of `names`: the folder's listing file, from which each lookup reads what it needs.
+  std::unique_ptr<FolderListingFile> file;
 };
 
 std::mutex listingMutex;
@@ -143,6 +144,11 @@ std::vector<FolderId> foldersWithListingFile;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when time `a` lies before time `b`.
+bool IsBefore(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
 // The folder part of a path ("" for the working directory) and its last component.
@@ -189,6 +195,18 @@ bool ReadListing(const std::string& directory, std::size_t folderSize, FolderLis
   return complete;
 }
 
+// Reads the folder into `listing` (whose time and settledness are set) and, for a folder that
+// keeps a listing file, brings the file up to date when the read is settled.
+bool ReadFolder(const std::string& directory, const struct stat& status, bool withFile,
+                FolderListing* listing) {
+  listing->file.reset();
+  if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), listing)) return false;
+  if (withFile && listing->settled) {
+    WriteFolderListingFile(directory, status, listing->names.Block());
+  }
+  return true;
+}
+
 // The entry of `directory` whose name equals `component` without regard to case, if any.
 bool FindCaseless(const std::string& directory, const std::string& component, std::string* found) {
   // File times come from the kernel's coarse clock; a change after this moment gets a time
@@ -199,6 +217,8 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
   if (!StatFolder(directory, &status)) return false;
   const FolderId id{status.st_dev, status.st_ino};
   const std::lock_guard<std::mutex> guard(listingMutex);
+  const bool withFile = std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(),
+                                  id) != foldersWithListingFile.end();
   auto cached = listings.find(id);
   if (cached != listings.end() && cached->second.settled &&
       SameTime(cached->second.modified, status.st_mtim)) {
@@ -207,28 +227,36 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
     FolderListing listing;
     // The time taken before the read: a change while reading makes the next lookup read again.
     listing.modified = status.st_mtim;
-    listing.settled = status.st_mtim.tv_sec < now.tv_sec ||
-                      (status.st_mtim.tv_sec == now.tv_sec && status.st_mtim.tv_nsec < now.tv_nsec);
-    const bool withFile = std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(),
-                                    id) != foldersWithListingFile.end();
-    std::string fromFile;
-    if (withFile && ReadFolderListingFile(directory, status, &fromFile)) {
+    listing.settled = IsBefore(status.st_mtim, now);
+    if (withFile) listing.file = FolderListingFile::Open(directory, status);
+    if (listing.file) {
       // The file was written from a read of the folder made after its last change.
       ++listingCounters.fileReads;
-      listing.names.AssignBlock(std::move(fromFile));
       listing.settled = true;
-    } else {
-      if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), &listing)) {
-        return false;
-      }
-      if (withFile && listing.settled) {
-        WriteFolderListingFile(directory, status, listing.names.Block());
-      }
+    } else if (!ReadFolder(directory, status, withFile, &listing)) {
+      return false;
     }
     if (cached == listings.end() && listings.size() >= kFolderListingCapacity) listings.clear();
     cached = listings.insert_or_assign(id, std::move(listing)).first;
   }
-  const std::optional<std::string_view> match = cached->second.names.FindCaseless(component);
+  FolderListing& listing = cached->second;
+  if (listing.file) {
+    switch (listing.file->FindCaseless(component, found)) {
+      case FolderListingFile::Lookup::kFound:
+        return true;
+      case FolderListingFile::Lookup::kAbsent:
+        return false;
+      case FolderListingFile::Lookup::kUnreadable:
+        // Being rewritten, or damaged: the folder itself is read.
+        listing.settled = IsBefore(status.st_mtim, now);
+        if (!ReadFolder(directory, status, withFile, &listing)) {
+          listings.erase(cached);
+          return false;
+        }
+        break;
+    }
+  }
+  const std::optional<std::string_view> match = listing.names.FindCaseless(component);
   if (!match) return false;
   *found = std::string(*match);
   return true;
@@ -250,7 +278,9 @@ class FolderChange {
     const auto cached = listings.find(*id_);
     if (cached == listings.end()) {
       id_.reset();
-    } else if (!SameTime(cached->second.modified, status.st_mtim)) {
+    } else if (!SameTime(cached->second.modified, status.st_mtim) || cached->second.file) {
+      // Out of date, or read from a listing file, which has no names in memory to update: the
+      // folder is read again at the next lookup.
       listings.erase(cached);
       id_.reset();
     }

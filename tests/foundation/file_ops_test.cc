@@ -389,6 +389,15 @@ TEST(FolderListings, AListingFileSparesLaterProcessesTheRead) {
   EXPECT_EQ(FolderScans() - scansBefore, 3u);
   EXPECT_EQ(ListingFileReads() - fileReadsBefore, 4u);
 
+  // A file that a process working from the listing file creates is found at once, in any case.
+  StartProcessKeepingListingFile(dir.Path());
+  EXPECT_FALSE(FileExists(dir.File("new.ged")));
+  {
+    const ScopedFile created(CreateFile(dir.File("New.ged")));
+    ASSERT_TRUE(created.IsOpen());
+  }
+  EXPECT_EQ(ResolveFileName(dir.File("NEW.GED")), dir.File("New.ged"));
+
   // A program that does not keep the file neither reads nor writes it.
   TempDir plain;
   ForgetFolderListingsForTesting();
@@ -403,18 +412,26 @@ TEST(FolderListings, AListingFileThatIsNotWholeOrNotOursIsNotUsed) {
     bool rewritten;  // the folder's read brings the file up to date afterwards
   };
   const Case cases[] = {
-      {"a byte of the names changed",
+      {"every name changed",
        [](const std::string& file) {
          std::string bytes = ReadFile(file).value_or("");
-         ASSERT_GT(bytes.size(), 80u);
-         bytes[bytes.size() - 3] ^= 0x20;
+         ASSERT_GT(bytes.size(), kFolderListingHeadBytes + 20);
+         for (std::size_t i = kFolderListingHeadBytes; i < bytes.size(); ++i) bytes[i] ^= 0x01;
          WriteFile(file, bytes);
        },
        true},
-      {"cut short",
+      {"a byte of the header changed",
        [](const std::string& file) {
          std::string bytes = ReadFile(file).value_or("");
-         WriteFile(file, bytes.substr(0, bytes.size() - 10));
+         ASSERT_GT(bytes.size(), kFolderListingHeadBytes);
+         bytes[kFolderListingHeadBytes - 20] ^= 0x01;
+         WriteFile(file, bytes);
+       },
+       true},
+      {"cut behind its group table",
+       [](const std::string& file) {
+         std::string bytes = ReadFile(file).value_or("");
+         WriteFile(file, bytes.substr(0, kFolderListingHeadBytes + 3));
        },
        true},
       {"empty", [](const std::string& file) { WriteFile(file, ""); }, true},
@@ -442,14 +459,14 @@ TEST(FolderListings, AListingFileThatIsNotWholeOrNotOursIsNotUsed) {
     StampFolder(dir.Path(), 1'000'000'100);
 
     const std::uint64_t scansBefore = FolderScans();
-    const std::uint64_t fileReadsBefore = ListingFileReads();
     StartProcessKeepingListingFile(dir.Path());
     EXPECT_EQ(ResolveFileName(dir.File("name7")), dir.File("Name7"));
+    EXPECT_FALSE(FileExists(dir.File("NAME77")));
     EXPECT_EQ(FolderScans() - scansBefore, 1u);
-    EXPECT_EQ(ListingFileReads() - fileReadsBefore, 0u);
     StartProcessKeepingListingFile(dir.Path());
     EXPECT_EQ(ResolveFileName(dir.File("NAME7")), dir.File("Name7"));
-    EXPECT_EQ(ListingFileReads() - fileReadsBefore, c.rewritten ? 1u : 0u);
+    EXPECT_FALSE(FileExists(dir.File("name77")));
+    EXPECT_EQ(FolderScans() - scansBefore, c.rewritten ? 1u : 2u);
     if (!c.rewritten) {
       EXPECT_EQ(ReadFile(listingFile + ".target"), "not a listing");
     }
