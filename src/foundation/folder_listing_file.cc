@@ -86,21 +86,6 @@ bool ReadWhole(int fd, std::uint64_t at, char* into, std::size_t count) {
   return ReadAt(fd, at, into, count, &got) == 0 && got == count;
 }
 
-int WriteAllAt(int fd, const char* bytes, std::size_t count, off_t position) {
-  while (count > 0) {
-    const ssize_t written = pwrite(fd, bytes, count, position);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (written == 0) return EIO;
-    bytes += written;
-    count -= static_cast<std::size_t>(written);
-    position += written;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::unique_ptr<FolderListingFile> FolderListingFile::Open(const std::string& directory,
@@ -185,6 +170,7 @@ void WriteFolderListingFile(const std::string& directory, const struct stat& fol
   std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
   bytes.append(reinterpret_cast<const char*>(table.data()), sizeof table);
   for (const std::string& group : groups) bytes += group;
-  if (WriteAllAt(file.Get(), bytes.data(), bytes.size(), 0) != 0) return;
+  // Freshly opened, so written from its start.
+  if (WriteFileBytes(file.Get(), bytes.data(), bytes.size()) != 0) return;
   static_cast<void>(ftruncate(file.Get(), static_cast<off_t>(bytes.size())));
 }

@@ -67,29 +67,49 @@ bool ReadEntries(const RecordIndex& index, std::uint64_t first, std::uint64_t co
          got == bytes;
 }
 
-IndexEntry EntryAt(const char* entries, std::uint64_t i) {
-  return DecodeIndexEntry(
-      std::span<const char, kIndexEntrySize>(entries + i * kIndexEntrySize, kIndexEntrySize));
-}
-
-// The binary search over the entries [lo, hi) of `entries` (entry i at entries + 31 * i).
-SearchResult SearchInMemory(const char* entries, std::uint64_t lo, std::uint64_t hi,
-                            const IndexKey& sought, IndexEntry* found) {
-  while (lo < hi) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    const IndexEntry entry = EntryAt(entries, mid);
+// The steps of the binary search for `sought` while more than `leave` of the entries [*lo, *hi)
+// are in question: `entryAt(i, &entry)` gives entry i, or false when it cannot be read.
+// kAbsent means that none compared so far is the one: when more than `leave` remained, it is not
+// in the index; else it can only lie in the entries [*lo, *hi) that are left.
+template <typename EntryAt>
+SearchResult Narrow(std::uint64_t* lo, std::uint64_t* hi, std::uint64_t leave,
+                    const IndexKey& sought, const EntryAt& entryAt, IndexEntry* found) {
+  while (*hi - *lo > leave) {
+    const std::uint64_t mid = *lo + (*hi - *lo) / 2;
+    IndexEntry entry;
+    if (!entryAt(mid, &entry)) return SearchResult::kReadFailed;
     const int order = CompareIndexKeys(sought, entry.key);
     if (order == 0) {
       *found = entry;
       return SearchResult::kFound;
     }
     if (order > 0) {
-      lo = mid + 1;
+      *lo = mid + 1;
     } else {
-      hi = mid;
+      *hi = mid;
     }
   }
   return SearchResult::kAbsent;
+}
+
+// Entry `i` of the entries that begin at `entries` with entry `first`.
+IndexEntry EntryIn(const char* entries, std::uint64_t first, std::uint64_t i) {
+  return DecodeIndexEntry(std::span<const char, kIndexEntrySize>(
+      entries + (i - first) * kIndexEntrySize, kIndexEntrySize));
+}
+
+// The binary search in the mapped entries.
+SearchResult SearchInMemory(const RecordIndex& index, const IndexKey& sought, IndexEntry* found) {
+  std::uint64_t lo = 0;
+  std::uint64_t hi = index.entryCount;
+  const char* entries = index.entries.Data();
+  return Narrow(
+      &lo, &hi, 0, sought,
+      [entries](std::uint64_t i, IndexEntry* entry) {
+        *entry = EntryIn(entries, 0, i);
+        return true;
+      },
+      found);
 }
 
 // The same binary search by reads of the index file: each step above the last few reads the one
@@ -98,30 +118,30 @@ SearchResult SearchInMemory(const char* entries, std::uint64_t lo, std::uint64_t
 SearchResult SearchByReading(RecordIndex& index, const IndexKey& sought, IndexEntry* found) {
   std::uint64_t lo = 0;
   std::uint64_t hi = index.entryCount;
-  while (hi - lo > kLastStepEntries) {
-    const std::uint64_t mid = lo + (hi - lo) / 2;
-    auto probe = index.probed.find(mid);
+  const auto readOne = [&index](std::uint64_t i, IndexEntry* entry) {
+    auto probe = index.probed.find(i);
     if (probe == index.probed.end()) {
       if (index.probed.size() >= kMostProbedEntries) index.probed.clear();
       std::array<char, kIndexEntrySize> bytes;
-      if (!ReadEntries(index, mid, 1, bytes.data())) return SearchResult::kReadFailed;
-      probe = index.probed.emplace(mid, DecodeIndexEntry(bytes)).first;
+      if (!ReadEntries(index, i, 1, bytes.data())) return false;
+      probe = index.probed.emplace(i, DecodeIndexEntry(bytes)).first;
     }
-    const int order = CompareIndexKeys(sought, probe->second.key);
-    if (order == 0) {
-      *found = probe->second;
-      return SearchResult::kFound;
-    }
-    if (order > 0) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (lo == hi) return SearchResult::kAbsent;
+    *entry = probe->second;
+    return true;
+  };
+  const SearchResult upper = Narrow(&lo, &hi, kLastStepEntries, sought, readOne, found);
+  if (upper != SearchResult::kAbsent || lo == hi) return upper;
   std::array<char, kLastStepEntries * kIndexEntrySize> lastStep;
   if (!ReadEntries(index, lo, hi - lo, lastStep.data())) return SearchResult::kReadFailed;
-  return SearchInMemory(lastStep.data(), 0, hi - lo, sought, found);
+  const std::uint64_t first = lo;
+  const char* entries = lastStep.data();
+  return Narrow(
+      &lo, &hi, 0, sought,
+      [entries, first](std::uint64_t i, IndexEntry* entry) {
+        *entry = EntryIn(entries, first, i);
+        return true;
+      },
+      found);
 }
 
 }  // namespace
@@ -158,7 +178,7 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
     ++index.lookups;
     result = SearchByReading(index, sought, &entry);
   } else {
-    result = SearchInMemory(index.entries.Data(), 0, index.entryCount, sought, &entry);
+    result = SearchInMemory(index, sought, &entry);
   }
   if (result == SearchResult::kReadFailed) {
     index.current = false;
