@@ -1,42 +1,19 @@
 // Fuzz target: arbitrary bytes as a language file, loaded through OpenLanguage from a private
 // temporary directory, then looked up with keys taken from the input. Traps when a lookup
 // exceeds its capacity or a close leaves the language cached.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "fuzz_support.h"
 #include "localisation/language.h"
 
 namespace {
 
+using fuzz_support::Check;
+
 std::string languageDirectory;
-
-void Check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void RemoveLanguageDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(languageDirectory, ignored);
-}
-
-void WriteLanguageFile(std::string_view bytes) {
-  const std::string path = languageDirectory + "/Tolvar.EN.lng";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  Check(fd >= 0);
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    Check(written > 0);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  Check(close(fd) == 0);
-}
 
 void CheckLookups(LanguageHandle handle, std::string_view key, std::size_t capacity) {
   Check(GetText(handle, key, capacity).size() <= capacity);
@@ -50,19 +27,14 @@ void CheckLookups(LanguageHandle handle, std::string_view key, std::size_t capac
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/gt-fuzz-language-XXXXXX";
-  Check(mkdtemp(pattern.data()) != nullptr);
-  languageDirectory = pattern;
-  atexit(RemoveLanguageDirectory);
+  languageDirectory = fuzz_support::MakePrivateDirectory("gt-fuzz-language");
   SetLanguageDirectory(languageDirectory);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  WriteLanguageFile(bytes);
+  fuzz_support::WriteWholeFile(languageDirectory + "/Tolvar.EN.lng", bytes);
   const std::size_t capacity = size % 600;
 
   LanguageHandle handle = OpenLanguage("Tolvar", "en");
