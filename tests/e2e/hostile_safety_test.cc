@@ -52,14 +52,18 @@ bool IsSymbolicLink(const std::string& path) {
   return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+// What the tool makes of the small family when it is a plain file in a folder of its own.
+std::string ResultOnAPlainFile(const Tool& tool) {
+  TempDir plain;
+  WriteFile(plain.File("family.GED"), kFamily);
+  EXPECT_EQ(RunTool(tool, plain.Path()).exitStatus, 0);
+  return ReadFile(plain.File("family.GED")).value_or("");
+}
+
 TEST(ToolsOnSymbolicLinks, TheFileBehindTheLinkIsReplacedAndTheLinkStays) {
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
-    // What the tool makes of the file when it is a plain file.
-    TempDir plain;
-    WriteFile(plain.File("family.GED"), kFamily);
-    ASSERT_EQ(RunTool(tool, plain.Path()).exitStatus, 0);
-    const std::string expected = ReadFile(plain.File("family.GED")).value_or("");
+    const std::string expected = ResultOnAPlainFile(tool);
     ASSERT_NE(expected, kFamily);
 
     // work/family.GED -> ../links/family.GED -> ../real/family.GED, relative links in other
@@ -127,10 +131,7 @@ constexpr int kLastFailingRead = 40;
 TEST(ReadFailures, TheToolsLeaveTheirInputAsItWasAndSaySo) {
   for (const Tool& tool : kTools) {
     SCOPED_TRACE(tool.name);
-    TempDir plain;
-    WriteFile(plain.File("family.GED"), kFamily);
-    ASSERT_EQ(RunTool(tool, plain.Path()).exitStatus, 0);
-    const std::string expected = ReadFile(plain.File("family.GED")).value_or("");
+    const std::string expected = ResultOnAPlainFile(tool);
     int failed = 0;
     for (int n = 1; n <= kLastFailingRead; ++n) {
       SCOPED_TRACE("reads fail from " + std::to_string(n));
