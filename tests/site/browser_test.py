@@ -5,8 +5,8 @@ import os
 import unittest
 from urllib.parse import parse_qs, urlparse
 
+from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support import expected_conditions
 from selenium.webdriver.support.ui import WebDriverWait
 
 import site_server
@@ -47,10 +47,8 @@ class TolvarInBrowser(unittest.TestCase):
 
     def press(self, button_text):
         """Presses the view button and waits until the page it asks for has replaced this one."""
-        button = self.driver.find_element(
-            By.CSS_SELECTOR, 'input[type="submit"][value="%s"]' % button_text)
-        button.click()
-        WebDriverWait(self.driver, 30).until(expected_conditions.staleness_of(button))
+        self.click_and_wait(self.driver.find_element(
+            By.CSS_SELECTOR, 'input[type="submit"][value="%s"]' % button_text))
 
     def follow(self, database, person):
         """Clicks the first link of the page to the person; the link's text."""
@@ -131,8 +129,20 @@ class TolvarInBrowser(unittest.TestCase):
         self.browser.screenshot("tolvar-other-database")
 
     def click_and_wait(self, element):
+        """Clicks the element and waits until the page it asks for has replaced this one."""
         element.click()
-        WebDriverWait(self.driver, 30).until(expected_conditions.staleness_of(element))
+
+        def replaced(_driver):
+            # While the old page goes away, chromium may answer for its element either that the
+            # element is stale or that its node no longer belongs to the document: both say the
+            # page was replaced.
+            try:
+                element.is_enabled()
+                return False
+            except WebDriverException:
+                return True
+
+        WebDriverWait(self.driver, 30).until(replaced)
 
     def test_surname_index_from_the_header_to_a_person(self):
         self.open_person("family", "I1")
