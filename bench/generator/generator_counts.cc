@@ -1,7 +1,8 @@
 // generator_counts NAME: writes the generated page of the database NAME.GED (in the working
 // directory) to /dev/null and prints how much reading one person costs: the record trees read
 // from the database, and the block loads and reads from the file system of its block cache, per
-// person written. The file is mapped as Vesmark maps it.
+// person written. The file is read as Vesmark reads it: through the buffered file's block cache,
+// with the walk's summaries of linked people and families.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,9 +26,6 @@ int main(int argc, char** argv) {
   }
   const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
   OutputSink out(nowhere);
-  // Read as Vesmark reads: block loads come from a mapping of the file, not from system reads
-  // (the index is mapped too, so its lookups read nothing either).
-  const bool mapped = db->file->MapForReading();
   const CacheCounters before = db->file->Counters();
   const std::uint64_t recordsBefore = db->recordsRead;
   const std::uint32_t people = WriteAllPeopleStatic(out, nullptr, *db, nullptr);
@@ -37,12 +35,11 @@ int main(int argc, char** argv) {
   const double n = people == 0 ? 1.0 : static_cast<double>(people);
   std::printf(
       "  %u people: per person %.2f record reads, %.2f block loads, %.2f file reads, "
-      "%.2f cache hits%s%s\n",
+      "%.2f cache hits%s\n",
       people, static_cast<double>(db->recordsRead - recordsBefore) / n,
       static_cast<double>(after.loads - before.loads) / n,
       static_cast<double>(after.fileReads - before.fileReads) / n,
-      static_cast<double>(after.hits - before.hits) / n, mapped ? " (file mapped)" : "",
-      written ? "" : " (write failed)");
+      static_cast<double>(after.hits - before.hits) / n, written ? "" : " (write failed)");
   CloseAllDatabases();
   return 0;
 }

@@ -37,6 +37,7 @@ void MapEntries(RecordIndex& index) {
   ForgetEntries(index);
   if (!IsBufferedFileOpen(index.file.get())) return;
   const std::uint64_t size = index.entryCount * kIndexEntrySize;
+  if (size > index.mostMappedBytes) return;
   if (index.file->BufferedFileSize() >= size) index.entries.Map(index.file->Handle(), size);
 }
 
@@ -187,6 +188,11 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   if (result == SearchResult::kAbsent) return false;
   index.gedcomFile->SetPosition(entry.position);
   return true;
+}
+
+void LimitIndexMapping(RecordIndex& index, std::uint64_t bytes) {
+  index.mostMappedBytes = bytes;
+  if (index.entries.Size() > bytes) index.entries.Reset();
 }
 
 void DiscardIndex(RecordIndex& index) {

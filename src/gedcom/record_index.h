@@ -50,6 +50,9 @@ struct RecordIndex {
   bool current = false;
   std::string name;  // the index file name, base + ".IDX"
   IndexBuildOptions options;
+  // Entries are mapped only while the file holds at most this many bytes; the searches in a
+  // larger one all read the file (LimitIndexMapping).
+  std::uint64_t mostMappedBytes = UINT64_MAX;
 };
 
 // The index of `gedcomFile`, whose name is `base` + ".GED": opens `base` + ".IDX", or builds it
@@ -66,6 +69,12 @@ struct RecordIndex {
 // when its file is not open. False when the key is not in the index or there is no index; the
 // GEDCOM file's position is then unchanged. A read of the index file that fails clears `current`.
 [[nodiscard]] bool LookupRecord(RecordIndex& index, std::string_view key);
+
+// Maps the index's entries from now on only while they take at most `bytes`, also after a
+// rebuild; a mapping of a larger file is given up at once, and its searches read the file. A
+// program that keeps its memory bounded whatever the size of the database sets this: the pages
+// of a mapping that searches touch all over count as the program's memory.
+void LimitIndexMapping(RecordIndex& index, std::uint64_t bytes);
 
 // Closes the index file and deletes it, so that the next LookupRecord builds a fresh one. The file
 // under the index's name stays when it is not the one this index had open, or when the GEDCOM

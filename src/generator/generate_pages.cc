@@ -49,20 +49,24 @@ bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const st
     return false;
   }
   OutputSink page(h);
+  // A read error, and a file shortened meanwhile, look like the end of the file to the walk, so
+  // the page would silently lack the rest of the people: such a page never replaces the old one.
+  const SysPos sizeAtStart = db.file->BufferedFileSize();
   {
-    // Every person's section jumps to the records of the relatives: the database is read through
-    // a mapping, where a jump costs no system call, and a file shortened meanwhile ends the run
-    // as a failed read does.
+    // The record index may be mapped: a file shortened under the mapping ends the run as a
+    // failed read does.
     const ShortenedFileGuard guard(databaseName + ".GED", tempName);
-    db.file->MapForReading();
     WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
   }
-  // A read error looks like the end of the file to the walk, so the page would silently lack
-  // the rest of the people: such a page never replaces the old one.
   const int readError = db.file->FirstReadError();
-  const int writeError = CloseOutputFile(page, h, readError == 0);
+  const bool shortened = db.file->BufferedFileSize() < sizeAtStart;
+  const int writeError = CloseOutputFile(page, h, readError == 0 && !shortened);
   if (readError != 0) {
     *failure = FailureText("Could not read " + databaseName + ".GED", readError);
+    return false;
+  }
+  if (shortened) {
+    *failure = "Could not read " + databaseName + ".GED" + std::string(kShortenedWhileWritten);
     return false;
   }
   if (writeError != 0) {

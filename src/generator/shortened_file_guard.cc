@@ -43,7 +43,8 @@ ShortenedFileGuard::ShortenedFileGuard(std::string_view databaseFile,
   messageLength = 0;
   Append("Could not read ");
   Append(CutToCapacity(databaseFile, kLineCapacity));
-  Append(": the file was shortened or could not be read while the page was written\r\n");
+  Append(kShortenedWhileWritten);
+  Append("\r\n");
   const std::string_view name = CutToCapacity(temporaryFile, kLineCapacity);
   std::copy_n(name.data(), name.size(), temporaryName.data());
   temporaryName[name.size()] = '\0';

@@ -8,11 +8,21 @@
 #include "render/page.h"
 #include "render/page_style.h"
 #include "render/person_section.h"
+#include "render/record_summaries.h"
 
 namespace {
 
 // Titles are looked up into texts of this size.
 constexpr std::size_t kTitleCapacity = 256;
+
+// The walk keeps its memory bounded whatever the size of the database, within about 120 MiB:
+// - the summaries of linked people and families take at most this much (a million people with
+//   their families take about 40 MiB); the records beyond it are read each time they are linked;
+constexpr std::size_t kSummaryBudget = std::size_t{56} << 20;
+// - the record index is mapped while it is at most this large (about 1.6 million records), and
+//   searched by reads of its file beyond;
+constexpr std::uint64_t kMostMappedIndex = std::uint64_t{48} << 20;
+// - the GEDCOM file is read through the buffered file's few blocks, never mapped whole.
 
 }  // namespace
 
@@ -45,13 +55,16 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
   std::string line;
   std::string id;
   RecordList tree;
+  if (db.index != nullptr) LimitIndexMapping(*db.index, kMostMappedIndex);
   ReadFirstLine(db, &level, &line);
+  RecordSummaries summaries(kSummaryBudget);
   const Page page{.out = out,
                   .style = kGeneratorPage,
                   .language = language,
                   .mainDatabase = &db,
                   .utf8 = DeliversUtf8(db),
-                  .privacy = privacy};
+                  .privacy = privacy,
+                  .summaries = &summaries};
   while (NextIndividual(db, &id, &tree, &level, &line)) {
     ++count;
     {

@@ -16,6 +16,8 @@
 inline constexpr std::uint32_t kDefaultChartWidth = 120;
 inline constexpr std::uint32_t kMaxChartWidth = 500;
 
+class RecordSummaries;
+
 // A page being written. The page holds references only: the sink, the style and the databases
 // outlive it; the language handle stays open while the page is written.
 struct Page {
@@ -33,6 +35,9 @@ struct Page {
   // The site's privacy rule (privacy_rule.h); null: no rule, only "RESN PRIVACY" lines make a
   // person private.
   const PrivacyRule* privacy = nullptr;
+  // Summaries of the main database's people and families that a run writing many sections keeps
+  // (record_summaries.h); null: every linked record is read where it is needed.
+  RecordSummaries* summaries = nullptr;
 };
 
 // The chart width a page uses: the style's fixed width, else the request's (0: the default,

@@ -21,32 +21,29 @@ class Chart {
         width_(width),
         prefix_(std::max<std::size_t>(std::size_t{width} + 1, 3), ' ') {}
 
-  // Draws the person whose record is `record` with its connector at column `column`, and the
+  // Draws the person summarised by `person` with its connector at column `column`, and the
   // ancestors the room to the right allows. `budget` is the room the person's line has after
   // the prefix (column + budget = width); it may be 0 or less for a root in a tiny chart.
-  void DrawPerson(std::string_view id, GedcomDatabase* database, const RecordNode* record,
+  void DrawPerson(std::string_view id, GedcomDatabase* database, const PersonSummary& person,
                   std::int64_t column, std::int64_t budget, bool root, bool fatherSide) {
-    std::string name;
-    FindName(record, &name, page_.style);
     // The room an ancestor's line needs is that of the name the link shows.
-    if (!root && page_.privacy != nullptr && JudgeRecord(page_, record).hidesName) {
-      name = GetText(page_.language, kPrivateNameKey);
-    }
+    const std::string& name =
+        !root && page_.privacy != nullptr && person.privacy.hidesName ? privateName_ : person.name;
     const std::int64_t needed =
         root ? 0 : static_cast<std::int64_t>(CharacterCount(name, page_.utf8)) + 5;
     const std::int64_t parents = column + needed;
-    std::string familyPointer;
-    const bool drawsParents = needed < budget && ancestors_ < kMaxChartAncestors &&
-                              FindSubRecordText("FAMC", record, &familyPointer);
-    RecordList family;
+    const bool drawsParents =
+        needed < budget && ancestors_ < kMaxChartAncestors && person.hasParentFamily;
+    FamilySummary family;
     GedcomDatabase* familyDatabase = database;
     if (drawsParents) {
       std::string familyId;
-      ParsePointer(familyPointer, &familyDatabase, &familyId);
-      SeekRecord(familyDatabase, familyId);
-      ReadRecordTree(familyDatabase, &family);
+      ParsePointer(person.parentFamilyPointer, &familyDatabase, &familyId);
+      family = LoadFamilySummary(page_, familyDatabase, familyId);
       At(parents) = ' ';
-      DrawParent("HUSB", &family, familyDatabase, column, parents, root);
+      if (family.hasHusband) {
+        DrawParent(family.husbandPointer, true, familyDatabase, column, parents, root);
+      }
     }
     OutputSink& out = page_.out;
     if (root) {
@@ -60,10 +57,10 @@ class Chart {
       out.Write(std::string_view(prefix_).substr(0, static_cast<std::size_t>(column) + 1));
       WriteWithinBudget("--", &budget);
       if (!page_.style.chartCutsNames) {
-        WritePersonLinkFromRecord(page_, database, id, record, nullptr);
+        WritePersonLinkFromSummary(page_, database, id, person, nullptr);
       } else if (budget > 0) {
         auto room = static_cast<std::uint32_t>(budget);
-        WritePersonLinkFromRecord(page_, database, id, record, &room);
+        WritePersonLinkFromSummary(page_, database, id, person, &room);
         budget = room;
       }
       if (drawsParents) WriteWithinBudget("--|", &budget);
@@ -72,27 +69,25 @@ class Chart {
     At(column) = fatherSide ? '|' : ' ';
     if (drawsParents) {
       At(parents) = '|';
-      DrawParent("WIFE", &family, familyDatabase, column, parents, root);
+      if (family.hasWife) {
+        DrawParent(family.wifePointer, false, familyDatabase, column, parents, root);
+      }
     }
   }
 
  private:
-  // Draws the parent named by the family's first `tag` line (HUSB or WIFE), if any.
-  void DrawParent(std::string_view tag, RecordList* family, GedcomDatabase* familyDatabase,
+  // Draws the parent the family's HUSB (`father`) or WIFE line points to.
+  void DrawParent(std::string_view pointer, bool father, GedcomDatabase* familyDatabase,
                   std::int64_t childColumn, std::int64_t parents, bool childIsRoot) {
-    std::string pointer;
-    if (!TakeSubRecordText(tag, family, &pointer)) return;
     GedcomDatabase* database = familyDatabase;
     std::string id;
     ParsePointer(pointer, &database, &id);
-    RecordList parent;
-    SeekRecord(database, id);
-    ReadRecordTree(database, &parent);
+    const PersonSummary parent = LoadPersonSummary(page_, database, id);
     if (!childIsRoot) {
       for (std::int64_t i = childColumn + 1; i < parents; ++i) At(i) = ' ';
     }
     ++ancestors_;
-    DrawPerson(id, database, parent.get(), parents, width_ - parents, false, tag == "HUSB");
+    DrawPerson(id, database, parent, parents, width_ - parents, false, father);
   }
 
   // Writes `text` whole in the generator's style; else character by character while there is
@@ -112,6 +107,7 @@ class Chart {
   char& At(std::int64_t column) { return prefix_[static_cast<std::size_t>(column)]; }
 
   const Page& page_;
+  const std::string privateName_ = GetText(page_.language, kPrivateNameKey);
   const std::int64_t width_;
   std::string prefix_;
   std::uint32_t ancestors_ = 0;  // the ancestors drawn so far
@@ -124,22 +120,20 @@ void WritePedigree(const Page& page, std::string_view personId, GedcomDatabase* 
   const std::uint32_t width = ChartWidth(page);
   page.out.WriteLine("<PRE>");
   Chart chart(page, width);
-  chart.DrawPerson(personId, database, record, 2, std::int64_t{width} - 2, true, true);
+  chart.DrawPerson(personId, database, SummarizePerson(page, record), 2, std::int64_t{width} - 2,
+                   true, true);
   page.out.WriteLine("</PRE>");
 }
 
 void WriteParents(const Page& page, GedcomDatabase* database, std::string_view familyId,
                   DatabaseList* databases) {
-  RecordList family;
-  SeekRecord(database, familyId);
-  ReadRecordTree(database, &family);
+  const FamilySummary family = LoadFamilySummary(page, database, familyId);
   OutputSink& out = page.out;
-  std::string pointer;
   bool fatherWritten = false;
-  if (TakeSubRecordText("HUSB", &family, &pointer)) {
+  if (family.hasHusband) {
     GedcomDatabase* fatherDatabase = database;
     std::string id;
-    ParsePointer(pointer, &fatherDatabase, &id);
+    ParsePointer(family.husbandPointer, &fatherDatabase, &id);
     if (fatherDatabase != database) RegisterDatabase(fatherDatabase, databases);
     out.Write("<p>");
     out.Write(GetText(page.language, "Person.Father"));
@@ -147,10 +141,10 @@ void WriteParents(const Page& page, GedcomDatabase* database, std::string_view f
     WritePersonLinkById(page, fatherDatabase, id);
     fatherWritten = true;
   }
-  if (TakeSubRecordText("WIFE", &family, &pointer)) {
+  if (family.hasWife) {
     GedcomDatabase* motherDatabase = database;
     std::string id;
-    ParsePointer(pointer, &motherDatabase, &id);
+    ParsePointer(family.wifePointer, &motherDatabase, &id);
     if (motherDatabase != database) RegisterDatabase(motherDatabase, databases);
     if (fatherWritten) out.Write("<br>");
     out.Write(GetText(page.language, "Person.Mother"));

@@ -83,13 +83,9 @@ void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_vie
   }
 }
 
-void WritePersonLinkFromRecord(const Page& page, const GedcomDatabase* db, std::string_view id,
-                               const RecordNode* record, std::uint32_t* budget) {
-  std::string ignored;
-  const bool resn = FindSubRecordText(kPrivacyTag, record, &ignored);
-  std::string name;
-  FindName(record, &name, page.style);
-  WriteLinkedName(page, db, id, JudgeRecord(page, record, resn), name, budget);
+void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,
+                                const PersonSummary& person, std::uint32_t* budget) {
+  WriteLinkedName(page, db, id, person.privacy, person.name, budget);
 }
 
 void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view id) {
@@ -98,8 +94,5 @@ void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view 
 
 void WritePersonLinkWithBudget(const Page& page, GedcomDatabase* db, std::string_view id,
                                std::uint32_t* budget) {
-  RecordList tree;
-  SeekRecord(db, id);
-  ReadRecordTree(db, &tree);
-  WritePersonLink(page, db, id, false, &tree, budget);
+  WritePersonLinkFromSummary(page, db, id, LoadPersonSummary(page, db, id), budget);
 }

@@ -10,6 +10,7 @@
 #include "gedcom/database.h"
 #include "gedcom/record_tree.h"
 #include "render/page.h"
+#include "render/record_summaries.h"
 
 // A budget that no name exhausts.
 inline constexpr std::uint32_t kUnlimitedBudget = 0xFFFFFFFFu;
@@ -31,13 +32,13 @@ inline constexpr std::uint32_t kUnlimitedBudget = 0xFFFFFFFFu;
 void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
                      bool showLifespan, RecordList* tree, std::uint32_t* budget);
 
-// As WritePersonLink without life span, from a record that is only read (the pedigree chart
-// holds the records it draws and lends them).
-void WritePersonLinkFromRecord(const Page& page, const GedcomDatabase* db, std::string_view id,
-                               const RecordNode* record, std::uint32_t* budget);
+// As WritePersonLink without life span, from the person's summary (record_summaries.h).
+void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,
+                                const PersonSummary& person, std::uint32_t* budget);
 
-// Reads the record `id` of `db` (SeekRecord, ReadRecordTree) and writes its link without life
-// span and without budget. Moves the database's read position.
+// Writes the link of record `id` of `db` without life span and without budget, from its summary
+// (LoadPersonSummary: kept by the page's store, or read, which moves the database's read
+// position).
 void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view id);
 
 // The same with the caller's budget (null: unlimited), which shrinks by the name written.
