@@ -493,12 +493,13 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
   const std::vector<index_checks::HeadLine> heads = WalkHeadLines(path);
   ASSERT_GT(heads.size(), 4000u);
   // The first searches read the index file and the later ones use its mapping; then, with the
-  // mapping gone (as when the system refuses it), every search reads. Each way finds every
-  // record, and keys between and beyond them find nothing.
+  // mapping limited below the file's size (as a program bounding its memory does), every search
+  // reads. Each way finds every record, and keys between and beyond them find nothing.
   ASSERT_TRUE(index->entries.IsMapped());
   for (const bool mapped : {true, false}) {
     SCOPED_TRACE(mapped ? "mapped" : "read");
-    if (!mapped) index->entries.Reset();
+    LimitIndexMapping(*index, mapped ? UINT64_MAX : kIndexEntrySize * heads.size() / 2);
+    ASSERT_EQ(index->entries.IsMapped(), mapped);
     for (const index_checks::HeadLine& head : heads) {
       ASSERT_TRUE(LookupRecord(*index, head.id)) << head.id;
       ASSERT_EQ(gedcom->GetPosition(), head.position) << head.id;
@@ -511,6 +512,12 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
       }
     }
   }
+
+  // The limit holds for the index that a rebuild puts in place.
+  ASSERT_TRUE(BuildIndex(*index));
+  EXPECT_FALSE(index->entries.IsMapped());
+  ASSERT_TRUE(LookupRecord(*index, heads.back().id));
+  EXPECT_EQ(gedcom->GetPosition(), heads.back().position);
 
   // A search that cannot read the index file finds nothing and no longer takes the index for
   // current, so that the caller searches the GEDCOM file instead of trusting the absence.

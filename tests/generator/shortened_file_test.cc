@@ -1,16 +1,23 @@
-// The generator reads its database through a mapping; a file shortened under it must end the run
-// like a failed read (message, temporary page removed, status 1), never crash or publish.
+// A database file shortened while the generator writes its page must end the run like a failed
+// read (message, temporary page removed, status 1), never crash or publish a page that lacks
+// people: whether the file is read through the block cache or a mapping.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "foundation/file_ops.h"
 #include "gedcom/database.h"
+#include "generator/generate_pages.h"
 #include "generator/shortened_file_guard.h"
+#include "localisation/language.h"
 #include "support/test_support.h"
 #include "support/working_directory.h"
 
@@ -28,6 +35,7 @@ class ShortenedDatabase : public InWorkingDirectory {
   void TearDown() override {
     CloseAllDatabases();
     SetDataDirectory("data/");
+    SetCharsetRules(CharsetRules::kCgi);
     InWorkingDirectory::TearDown();
   }
 };
@@ -80,6 +88,49 @@ TEST_F(ShortenedDatabase, EndsTheRunWithAMessageAndRemovesTheTemporaryPage) {
   EXPECT_EQ(ReadFile("stdout.txt").value_or(""),
             "Could not read big.GED: the file was shortened or could not be read while the page "
             "was written\r\n");
+}
+
+TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
+  SetLanguageDirectory(testing_support::SourceDir() + "/lang");
+  const std::string gedcom = ManyPeople(2000);
+  WriteFile("big.GED", gedcom);
+  WriteFile("big.html", "old page");
+  WriteFile("big.html.BAK", "old backup");
+  // The header template is a pipe: the run waits in it, after it has opened the database and
+  // before it walks the people, until the file has been cut to half its size.
+  ASSERT_EQ(mkfifo("header", 0600), 0);
+  std::thread shortener([&gedcom] {
+    const int pipe = open("header", O_WRONLY | O_CLOEXEC);
+    if (pipe < 0) return;
+    if (truncate("big.GED", static_cast<off_t>(gedcom.size() / 2)) == 0) {
+      (void)!write(pipe, "<p>header</p>\n", 14);
+    }
+    close(pipe);
+  });
+  const int savedOut = dup(STDOUT_FILENO);
+  const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(out, STDOUT_FILENO);
+  close(out);
+  const char* argv[] = {"Vesmark", "big", nullptr};
+  const int status = GeneratePages(2, argv);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  shortener.join();
+  SetLanguageDirectory("");
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadFile("big.html").value_or(""), "old page");
+  EXPECT_EQ(ReadFile("big.html.BAK").value_or(""), "old backup");
+  EXPECT_EQ(ReadFile("stdout.txt").value_or(""),
+            "Could not read big.GED: the file was shortened or could not be read while the page "
+            "was written\r\n");
+  // Nothing but the test's own files is left: no temporary page.
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "big.GED" || name == "big.IDX" || name == "big.html" ||
+                name == "big.html.BAK" || name == "header" || name == "stdout.txt")
+        << name;
+  }
 }
 
 }  // namespace
