@@ -57,7 +57,7 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
   RecordList tree;
   if (db.index != nullptr) LimitIndexMapping(*db.index, kMostMappedIndex);
   ReadFirstLine(db, &level, &line);
-  RecordSummaries summaries(kSummaryBudget);
+  RecordSummaries summaries(&db, kSummaryBudget);
   const Page page{.out = out,
                   .style = kGeneratorPage,
                   .language = language,

@@ -6,12 +6,23 @@
 #include "render/person_heading.h"
 #include "render/person_links.h"
 #include "render/person_section.h"
+#include "render/record_summaries.h"
 #include "render/view_form.h"
 
 namespace {
 
 // Texts of language keys on these pages are looked up into texts of this size.
 constexpr std::size_t kIndexTextCapacity = 256;
+
+// The complete page of a database keeps its memory bounded whatever the database's size, well
+// within the web program's 64 MiB:
+// - the summaries of the people and families its sections link to take at most this much
+//   (record_summaries.h; a million people take about 40 MiB); the people beyond the budget are
+//   read each time they are linked;
+constexpr std::size_t kSummaryBudget = std::size_t{24} << 20;
+// - the record index is mapped while it is at most this large (about 800,000 records), and
+//   searched by reads of its file beyond.
+constexpr std::uint64_t kMostMappedIndex = std::uint64_t{24} << 20;
 
 void WriteKeyText(const Page& page, std::string_view key) {
   page.out.Write(GetText(page.language, key, kIndexTextCapacity));
@@ -60,8 +71,16 @@ void CollectPersonDatabases(GedcomDatabase* database, RecordList* person, Databa
   }
 }
 
-void WriteAllPeople(const Page& page, GedcomDatabase* database, bool complete,
+void WriteAllPeople(const Page& givenPage, GedcomDatabase* database, bool complete,
                     DatabaseList* databases) {
+  // Every section of the complete page links to parents, ancestors, spouses and children, whose
+  // summaries are kept instead of their records being read again for each link.
+  RecordSummaries summaries(database, complete ? kSummaryBudget : 0);
+  Page page = givenPage;
+  if (complete) {
+    page.summaries = &summaries;
+    if (database->index != nullptr) LimitIndexMapping(*database->index, kMostMappedIndex);
+  }
   OutputSink& out = page.out;
   std::uint32_t count = 0;
   std::uint32_t level = 0;

@@ -35,7 +35,7 @@ struct Page {
   // The site's privacy rule (privacy_rule.h); null: no rule, only "RESN PRIVACY" lines make a
   // person private.
   const PrivacyRule* privacy = nullptr;
-  // Summaries of the main database's people and families that a run writing many sections keeps
+  // Summaries of one database's people and families that a page writing many sections keeps
   // (record_summaries.h); null: every linked record is read where it is needed.
   RecordSummaries* summaries = nullptr;
 };

@@ -93,9 +93,9 @@ FamilySummary UnpackFamily(std::string_view bytes) {
   return family;
 }
 
-// The store that keeps records of `database` for this page, or null.
+// The page's store when it keeps records of `database`, else null.
 RecordSummaries* StoreFor(const Page& page, const GedcomDatabase* database) {
-  if (page.summaries == nullptr || database == nullptr || database != page.mainDatabase) {
+  if (page.summaries == nullptr || database == nullptr || page.summaries->Database() != database) {
     return nullptr;
   }
   return page.summaries;
@@ -147,7 +147,8 @@ FamilySummary LoadFamilySummary(const Page& page, GedcomDatabase* database, std:
   return family;
 }
 
-RecordSummaries::RecordSummaries(std::size_t byteBudget) : byteBudget_(byteBudget) {}
+RecordSummaries::RecordSummaries(const GedcomDatabase* database, std::size_t byteBudget)
+    : database_(database), byteBudget_(byteBudget) {}
 
 std::size_t RecordSummaries::BytesUsed() const {
   return blocks_.size() * kSummaryBlockSize + table_.size() * sizeof(table_[0]);
@@ -214,7 +215,7 @@ std::uint32_t RecordSummaries::Append(std::string_view key, std::string_view byt
     if (BytesUsed() + kSummaryBlockSize > byteBudget_) return 0;
     // Places are 32-bit offsets into the blocks.
     if ((blocks_.size() + 1) * kSummaryBlockSize >= 0xFFFFFFFFULL) return 0;
-    blocks_.push_back(std::make_unique<char[]>(kSummaryBlockSize));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kSummaryBlockSize));
     blockUsed_ = 0;
   }
   char* entry = blocks_.back().get() + blockUsed_;

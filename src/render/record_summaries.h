@@ -12,8 +12,8 @@
 // records beyond the budget are then read as without a store.
 //
 // A summary is made by the same functions that write from a record, so a page is the same byte
-// for byte with and without a store. Only records of the page's main database are kept; records
-// reached through pointers into other databases are read each time.
+// for byte with and without a store. A store keeps the records of one database; records reached
+// through pointers into other databases are read each time.
 #pragma once
 
 #include <cstddef>
@@ -64,8 +64,12 @@ struct FamilySummary {
 // found through an open-addressing table of their places.
 class RecordSummaries {
  public:
-  // A store that never holds more than `byteBudget` bytes of blocks and table together.
-  explicit RecordSummaries(std::size_t byteBudget);
+  // A store for records of `database` that never holds more than `byteBudget` bytes of blocks
+  // and table together.
+  RecordSummaries(const GedcomDatabase* database, std::size_t byteBudget);
+
+  // The database whose records the store keeps.
+  [[nodiscard]] const GedcomDatabase* Database() const { return database_; }
 
   // True with the bytes kept for record `id` of the given kind ('I' people, 'F' families) in
   // `*bytes` (valid while the store lives); false when none are kept.
@@ -88,6 +92,7 @@ class RecordSummaries {
   // Appends an entry and gives its place; 0 when the budget does not allow it.
   std::uint32_t Append(std::string_view key, std::string_view bytes);
 
+  const GedcomDatabase* database_;
   std::size_t byteBudget_;
   std::size_t count_ = 0;
   // Places of entries (1 + the offset of the entry in the blocks), 0 for a free slot.

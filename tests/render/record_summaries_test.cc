@@ -12,7 +12,7 @@
 namespace {
 
 TEST(RecordSummaries, FindsWhatWasKeptByIdentifierAsRecordsAreLookedUp) {
-  RecordSummaries store(std::size_t{4} << 20);
+  RecordSummaries store(nullptr, std::size_t{4} << 20);
   std::string_view bytes;
   EXPECT_FALSE(store.Find('I', "I1", &bytes));
   store.Add('I', "i1", "person one");
@@ -38,7 +38,7 @@ std::string BytesOf(int i) {
 }
 
 TEST(RecordSummaries, KeepsTensOfThousandsAcrossBlocksAndGrowth) {
-  RecordSummaries store(std::size_t{64} << 20);
+  RecordSummaries store(nullptr, std::size_t{64} << 20);
   constexpr int kCount = 40'000;
   for (int i = 0; i < kCount; ++i)
     store.Add(i % 3 == 0 ? 'F' : 'I', "@" + std::to_string(i), BytesOf(i));
@@ -52,7 +52,7 @@ TEST(RecordSummaries, KeepsTensOfThousandsAcrossBlocksAndGrowth) {
 
 TEST(RecordSummaries, StopsTakingNewOnesAtItsBudgetAndKeepsTheOldOnes) {
   constexpr std::size_t kBudget = std::size_t{3} << 20;
-  RecordSummaries store(kBudget);
+  RecordSummaries store(nullptr, kBudget);
   constexpr int kCount = 20'000;  // about 7 MiB of bytes
   for (int i = 0; i < kCount; ++i) store.Add('I', "I" + std::to_string(i), BytesOf(i));
   EXPECT_LE(store.BytesUsed(), kBudget);
@@ -89,7 +89,7 @@ class SummarizedPages : public render_testing::RenderTest {
   // `budget` bytes, and the records read for it.
   std::string AllSections(GedcomDatabase* db, const PrivacyRule* rule, std::size_t budget,
                           bool withStore, std::uint64_t* recordsRead) {
-    RecordSummaries store(budget);
+    RecordSummaries store(db, budget);
     std::string written;
     const std::uint64_t before = db->recordsRead;
     {
