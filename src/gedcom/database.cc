@@ -173,6 +173,14 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
   ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line, kRecordTreeLines);
 }
 
+RecordList ReadRecordById(GedcomDatabase* db, std::string_view id) {
+  RecordList record;
+  if (db == nullptr) return record;
+  SeekRecord(db, id);
+  ReadRecordTree(db, &record);
+  return record;
+}
+
 RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
   if (db == nullptr) return nullptr;
   std::string line;

@@ -126,6 +126,10 @@ inline constexpr std::uint64_t kRecordTreeLines = 100'000;
 // empty list for null.
 void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 
+// The sub-records of record `id` (SeekRecord, then ReadRecordTree); the empty list when it is not
+// there or `db` is null. Moves the database's read position.
+[[nodiscard]] RecordList ReadRecordById(GedcomDatabase* db, std::string_view id);
+
 // The record `id` found through the index alone (no sequential search), as one node whose text is
 // the level-0 line without the "@" signs, the identifier and the spaces behind them (for example
 // "NOTE First line" or "INDI") and whose children are the record's sub-records. The empty list

@@ -101,13 +101,18 @@ RecordSummaries* StoreFor(const Page& page, const GedcomDatabase* database) {
   return page.summaries;
 }
 
-// The record `id` of `database` (the empty list for a null database).
-RecordList ReadRecord(GedcomDatabase* database, std::string_view id) {
-  RecordList record;
-  if (database == nullptr) return record;
-  SeekRecord(database, id);
-  ReadRecordTree(database, &record);
-  return record;
+// The summary of record `id` of `database` from the page's store, or made by `summarize` from
+// the record read and kept while the store's budget allows.
+template <typename Summary, typename Summarize, typename Pack, typename Unpack>
+Summary LoadSummary(const Page& page, GedcomDatabase* database, std::string_view id, char kind,
+                    const Summarize& summarize, const Pack& pack, const Unpack& unpack) {
+  RecordSummaries* store = StoreFor(page, database);
+  std::string_view bytes;
+  if (store != nullptr && store->Find(kind, id, &bytes)) return unpack(bytes);
+  const RecordList record = ReadRecordById(database, id);
+  Summary summary = summarize(record.get());
+  if (store != nullptr) store->Add(kind, id, pack(summary));
+  return summary;
 }
 
 }  // namespace
@@ -128,23 +133,15 @@ FamilySummary SummarizeFamily(const RecordNode* record) {
 }
 
 PersonSummary LoadPersonSummary(const Page& page, GedcomDatabase* database, std::string_view id) {
-  RecordSummaries* store = StoreFor(page, database);
-  std::string_view bytes;
-  if (store != nullptr && store->Find('I', id, &bytes)) return UnpackPerson(bytes);
-  const RecordList record = ReadRecord(database, id);
-  PersonSummary person = SummarizePerson(page, record.get());
-  if (store != nullptr) store->Add('I', id, PackPerson(person));
-  return person;
+  return LoadSummary<PersonSummary>(
+      page, database, id, 'I',
+      [&page](const RecordNode* record) { return SummarizePerson(page, record); }, PackPerson,
+      UnpackPerson);
 }
 
 FamilySummary LoadFamilySummary(const Page& page, GedcomDatabase* database, std::string_view id) {
-  RecordSummaries* store = StoreFor(page, database);
-  std::string_view bytes;
-  if (store != nullptr && store->Find('F', id, &bytes)) return UnpackFamily(bytes);
-  const RecordList record = ReadRecord(database, id);
-  FamilySummary family = SummarizeFamily(record.get());
-  if (store != nullptr) store->Add('F', id, PackFamily(family));
-  return family;
+  return LoadSummary<FamilySummary>(page, database, id, 'F', SummarizeFamily, PackFamily,
+                                    UnpackFamily);
 }
 
 RecordSummaries::RecordSummaries(const GedcomDatabase* database, std::size_t byteBudget)

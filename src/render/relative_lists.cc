@@ -19,16 +19,6 @@ namespace {
 constexpr std::size_t kButtonTextCapacity = 256;
 constexpr std::string_view kIndentStep = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
 
-// The record `id` of `database`: its sub-records, or the empty list when it is not there or
-// there is no database.
-RecordList ReadRecord(GedcomDatabase* database, std::string_view id) {
-  RecordList record;
-  if (database == nullptr) return record;
-  SeekRecord(database, id);
-  ReadRecordTree(database, &record);
-  return record;
-}
-
 // Where a pointer value leads, starting from `from`: the database that holds the record (null
 // when the pointer names a database that cannot be opened) and the record's identifier.
 struct Target {
@@ -231,7 +221,7 @@ void WriteDescendants(const Page& page, RequestContext& context, bool complete,
       while (TakeSubRecordText("FAMS", &entry.record, &value)) {
         Target family = Resolve(value, entry.database);
         RelativeEntry familyEntry;
-        familyEntry.record = ReadRecord(family.database, family.id);
+        familyEntry.record = ReadRecordById(family.database, family.id);
         familyEntry.database = family.database;
         familyEntry.personId = std::move(family.id);
         familyEntry.generation = entry.generation;
@@ -261,7 +251,7 @@ void WriteDescendants(const Page& page, RequestContext& context, bool complete,
     while (TakeSubRecordText("CHIL", &entry.record, &value)) {
       Target child = Resolve(value, entry.database);
       RelativeEntry childEntry;
-      childEntry.record = ReadRecord(child.database, child.id);
+      childEntry.record = ReadRecordById(child.database, child.id);
       childEntry.database = child.database;
       childEntry.personId = std::move(child.id);
       childEntry.generation = entry.generation + 1;
@@ -294,14 +284,14 @@ void WriteAncestors(const Page& page, RequestContext& context, bool complete,
     std::string value;
     if (!TakeSubRecordText("FAMC", &entry.record, &value)) continue;
     const Target family = Resolve(value, entry.database);
-    RecordList familyRecord = ReadRecord(family.database, family.id);
+    RecordList familyRecord = ReadRecordById(family.database, family.id);
     // The father is put in front last, so that he and all his ancestors come before the mother.
     for (const auto& [tag, letter] :
          {std::pair<std::string_view, std::string_view>{"WIFE", "F"}, {"HUSB", "M"}}) {
       if (!TakeSubRecordText(tag, &familyRecord, &value)) continue;
       Target parent = Resolve(value, family.database);
       RelativeEntry parentEntry;
-      parentEntry.record = ReadRecord(parent.database, parent.id);
+      parentEntry.record = ReadRecordById(parent.database, parent.id);
       parentEntry.database = parent.database;
       parentEntry.personId = std::move(parent.id);
       parentEntry.generation = entry.generation + 1;
