@@ -81,35 +81,49 @@ struct FolderIdHash {
 // length and its bytes, in one block of memory. A folder of thousands of files thus costs one
 // allocation of about the size of its names, which a short-lived process reading it once can
 // afford; a lookup walks the block and compares only names of the sought length.
+//
+// A process that changes the folder (a program writing thousands of files into it) must not walk
+// the block for each change: the first change builds an index from each name to its place, and a
+// removed name leaves a gap (its first byte made 0, which no name holds) that lookups step over.
+// The block is packed again once the gaps outweigh the names.
 class FolderNames {
  public:
   void Reserve(std::size_t bytes) { block_.reserve(bytes); }
+  // Adds a name as read from the folder (the folder gives each name once).
   void Add(std::string_view name) {
     if (name.empty() || name.size() > kLongestName) return;  // no such name on this system
+    if (indexed_) places_.emplace(std::string(name), block_.size());
     block_.push_back(static_cast<char>(name.size()));
     block_.append(name);
   }
-  // Removes the first entry of exactly this name.
+  // Adds a name the folder has gained, unless it is listed already.
+  void Insert(std::string_view name) {
+    if (name.empty() || name.size() > kLongestName) return;
+    BuildIndex();
+    if (places_.count(std::string(name)) == 0) Add(name);
+  }
+  // Removes the entry of exactly this name.
   void Remove(std::string_view name) {
-    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
-      if (Name(at) == name) {
-        block_.erase(at, 1 + Length(at));
-        return;
-      }
-    }
+    BuildIndex();
+    const auto place = places_.find(std::string(name));
+    if (place == places_.end()) return;
+    block_[place->second + 1] = '\0';
+    gapBytes_ += 1 + name.size();
+    places_.erase(place);
+    if (gapBytes_ > block_.size() / 2) Pack();
   }
-  [[nodiscard]] bool Contains(std::string_view name) const {
-    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
-      if (Name(at) == name) return true;
-    }
-    return false;
+  // The whole block, which a listing file is written from; it holds no gaps.
+  [[nodiscard]] const std::string& Block() {
+    if (gapBytes_ > 0) Pack();
+    return block_;
   }
-  // The whole block, which a listing file is written from.
-  [[nodiscard]] const std::string& Block() const { return block_; }
   // The first entry equal to `name` with the letters a to z folded, if any.
   [[nodiscard]] std::optional<std::string_view> FindCaseless(std::string_view name) const {
     for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
-      if (Length(at) == name.size() && EqualIgnoringAsciiCase(Name(at), name)) return Name(at);
+      if (Length(at) == name.size() && block_[at + 1] != '\0' &&
+          EqualIgnoringAsciiCase(Name(at), name)) {
+        return Name(at);
+      }
     }
     return std::nullopt;
   }
@@ -122,7 +136,33 @@ class FolderNames {
   [[nodiscard]] std::string_view Name(std::size_t at) const {
     return std::string_view(block_).substr(at + 1, Length(at));
   }
+  void BuildIndex() {
+    if (indexed_) return;
+    indexed_ = true;
+    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
+      if (block_[at + 1] != '\0') places_.emplace(std::string(Name(at)), at);
+    }
+  }
+  // Drops the gaps; the index, if built, is built again.
+  void Pack() {
+    std::string packed;
+    packed.reserve(block_.size() - gapBytes_);
+    for (std::size_t at = 0; at < block_.size(); at += 1 + Length(at)) {
+      if (block_[at + 1] != '\0') packed.append(block_, at, 1 + Length(at));
+    }
+    block_ = std::move(packed);
+    gapBytes_ = 0;
+    if (indexed_) {
+      places_.clear();
+      indexed_ = false;
+      BuildIndex();
+    }
+  }
+
   std::string block_;
+  std::size_t gapBytes_ = 0;  // bytes of removed entries still in the block
+  bool indexed_ = false;
+  std::unordered_map<std::string, std::size_t> places_;  // name -> place in the block
 };
 
 struct FolderListing {
@@ -271,6 +311,13 @@ class FolderChange {
     auto [directory, name] = SplitPath(path);
     directory_ = std::move(directory);
     name_ = std::move(name);
+    {
+      // A process that has read no folder has no listing to keep current, and asks nothing of
+      // the system here: a program making thousands of files of its own pays only for the files.
+      // A folder read later is read with this change in it.
+      const std::lock_guard<std::mutex> guard(listingMutex);
+      if (listings.empty()) return;
+    }
     struct stat status;
     if (!StatFolder(directory_, &status)) return;
     id_ = FolderId{status.st_dev, status.st_ino};
@@ -303,7 +350,7 @@ class FolderChange {
     }
     cached->second.modified = status.st_mtim;
     FolderNames& names = cached->second.names;
-    if (added && !names.Contains(name_)) names.Add(name_);
+    if (added) names.Insert(name_);
     if (!added) names.Remove(name_);
   }
 

@@ -41,8 +41,12 @@ void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_v
 FileHandle CreateTempFile(TempNameCounter& counter, std::string& name, std::string_view directory) {
   // The folder is the user's and found as the layer finds names; the file's own name is exact.
   const std::string folder = directory.empty() ? std::string() : ResolveFileName(directory);
+  // The creation itself tells whether a name is taken (EEXIST): no name is looked up before.
+  std::string candidate;
   for (;;) {
-    NextFreeTempName(counter, name, folder);
+    NextTempName(counter, candidate);
+    name.assign(folder);
+    name += candidate;
     bool existed = false;
     const FileHandle h = CreateNewFileExact(name, &existed);
     if (!existed) return h;

@@ -2,8 +2,8 @@
 //
 // A temporary file is named by an eight-character base-36 counter ("00000000", "00000001", ...,
 // "00000009", "0000000A", ..., "0000000Z", "00000010", ...) and created in the current working
-// directory; names of files that already exist are skipped. TempFiles also remembers which files
-// a run has made, so that a run that fails can remove every one of them.
+// directory; names of files that already exist are skipped, never overwritten. TempFiles also
+// remembers which files a run has made, so that a run that fails can remove every one of them.
 #pragma once
 
 #include <string>
@@ -26,8 +26,11 @@ void NextTempName(TempNameCounter& counter, std::string& name);
 // followed by the free name. `directory` is empty (the working directory) or ends with "/".
 void NextFreeTempName(TempNameCounter& counter, std::string& name, std::string_view directory = {});
 
-// Repeats NextFreeTempName and CreateNewFileExact until the creation does not fail because the
-// file exists. Returns the new file's handle, or NoHandle when the creation failed for another
+// Creates the file of the counter's next name exactly as named (without regard to names that
+// differ from it only in letter case), taking the name after it while the creation fails because
+// a file of that name exists; no name is looked up before it is created, so a run that makes
+// thousands of files in a folder of thousands of others neither probes names nor reads the
+// folder. Returns the new file's handle, or NoHandle when the creation failed for another
 // reason (errno tells why); `name` receives the name (with `directory` in front) in both cases.
 [[nodiscard]] FileHandle CreateTempFile(TempNameCounter& counter, std::string& name,
                                         std::string_view directory = {});
