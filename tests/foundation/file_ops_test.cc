@@ -324,6 +324,42 @@ TEST(FolderListings, MissesReadTheFolderOncePerOutsideChange) {
   EXPECT_EQ(FolderScans() - before, 3u);
 }
 
+TEST(FolderListings, TheListingFollowsThousandsOfOwnChanges) {
+  TempDir dir;
+  for (int i = 0; i < 20; ++i) WriteFile(dir.File("Other" + std::to_string(i)), "");
+  StampFolder(dir.Path(), 1'000'000'000);
+  const std::uint64_t before = FolderScans();
+  EXPECT_FALSE(FileExists(dir.File("missing")));
+
+  // Files made and removed by exact name and by the name as given; most of them go again, so
+  // that the listing drops the gaps they leave several times over.
+  const auto name = [&](int i) { return dir.File("Temp" + std::to_string(i)); };
+  for (int i = 0; i < 2000; ++i) {
+    bool existed = true;
+    const FileHandle h =
+        i % 2 == 0 ? CreateNewFileExact(name(i), &existed) : CreateNewFile(name(i), &existed);
+    ASSERT_NE(h, NoHandle) << i;
+    CloseFile(h);
+    if (i % 100 != 0) {
+      EXPECT_TRUE(i % 3 == 0 ? DeleteFileExact(name(i)) : DeleteFile(name(i))) << i;
+    }
+  }
+  // A name removed and made again is listed once more.
+  bool existed = true;
+  const FileHandle again = CreateNewFileExact(name(7), &existed);
+  ASSERT_NE(again, NoHandle);
+  CloseFile(again);
+
+  for (const int kept : {0, 100, 1900, 7}) {
+    EXPECT_EQ(ResolveFileName(dir.File("TEMP" + std::to_string(kept))), name(kept));
+  }
+  for (const int gone : {1, 99, 101, 1999}) {
+    EXPECT_FALSE(FileExists(dir.File("temp" + std::to_string(gone)))) << gone;
+  }
+  EXPECT_EQ(ResolveFileName(dir.File("OTHER19")), dir.File("Other19"));
+  EXPECT_EQ(FolderScans() - before, 1u);
+}
+
 TEST(FolderListings, AListingReadInTheTickOfAChangeIsReadAgain) {
   TempDir dir;
   // A folder time that is not behind the clock: another change in the same tick would not move

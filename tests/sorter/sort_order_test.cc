@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/file_ops.h"
 #include "gedcom/buffered_file.h"
 #include "sorter/keyed_records.h"
 #include "sorter/records.h"
@@ -245,6 +246,23 @@ TEST_F(InWorkingDirectory, SortInMemoryRefusesAFileWithOtherCountsAndNeverOverfi
     EXPECT_TRUE(ReadFile("unsorted").has_value());  // nothing was deleted or made
     EXPECT_TRUE(run.temps.Live().empty());
   }
+}
+
+// The sorter makes its temporary files by their own names: however many it makes, it never reads
+// the listing of a folder full of other files (which would cost time with every file there).
+TEST_F(InWorkingDirectory, ASortAmongManyOtherFilesNeverReadsTheFolder) {
+  for (int i = 0; i < 200; ++i) WriteFile("other-" + std::to_string(i) + ".txt", "");
+  std::vector<RecordList> table = RandomIndividuals(3 * kSortTableSize, 11);
+  WriteFile("crowd.ged", "0 HEAD\r\n" + WriteAll(table) + "0 TRLR\r\n");
+  BubbleSortRecords(table);
+
+  const std::uint64_t scansBefore = GetFolderListingCounters().scans;
+  std::string transcript;
+  OutputSink out(&transcript);
+  ASSERT_EQ(SortDatabase("crowd.ged", out), SortOutcome::kSorted) << transcript;
+  EXPECT_EQ(GetFolderListingCounters().scans, scansBefore);
+  EXPECT_EQ(ReadFile("crowd.ged"), "0 HEAD\r\n" + WriteAll(table) + "0 TRLR\r\n");
+  EXPECT_EQ(testing_support::ListDirectory(".").size(), 201u);
 }
 
 }  // namespace
