@@ -83,28 +83,37 @@ class ByteReader {
 
 // ---- Records of the build -----------------------------------------------------------------------
 
-// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
-// then 0, the folded given names, 0, the birth year (big-endian, unknown last) and the
-// identifier. `*prefixLength` receives the length of the directory prefix.
-std::string SortKeyOf(const NameRecord& record, NameTextForm form, std::size_t* prefixLength) {
-  const std::string key = FoldCase(SurnameOfName(record.name), form);
-  const SurnameInitial initial = InitialOf(key, form);
-  std::string sortKey;
-  sortKey.push_back(static_cast<char>(initial.initialClass));
-  sortKey += initial.text;
-  sortKey.push_back('\0');
-  sortKey += key;
-  *prefixLength = sortKey.size();
-  sortKey.push_back('\0');
-  sortKey += FoldCase(GivenNamesOfName(record.name), form);
-  sortKey.push_back('\0');
+// The sort key of a person, built into `sortKey`: the surname's directory prefix (class,
+// initial, 0, folded surname), then 0, the folded given names, 0, the birth year (big-endian,
+// unknown last) and the identifier. `surnameKey` is scratch space. Gives the length of the
+// directory prefix.
+std::size_t BuildSortKey(const NameRecord& record, NameTextForm form, std::string* surnameKey,
+                         std::string* sortKey) {
+  surnameKey->clear();
+  AppendFoldedCase(SurnameOfName(record.name), form, surnameKey);
+  const SurnameInitial initial = InitialOf(*surnameKey, form);
+  sortKey->clear();
+  sortKey->push_back(static_cast<char>(initial.initialClass));
+  sortKey->append(initial.text);
+  sortKey->push_back('\0');
+  sortKey->append(*surnameKey);
+  const std::size_t prefixLength = sortKey->size();
+  sortKey->push_back('\0');
+  // The given names folded as GivenNamesOfName joins them: folding works letter by letter.
+  const GivenNameParts given = GivenNamePartsOf(record.name);
+  AppendFoldedCase(given.before, form, sortKey);
+  if (!given.after.empty()) {
+    if (!given.before.empty()) sortKey->push_back(' ');
+    AppendFoldedCase(given.after, form, sortKey);
+  }
+  sortKey->push_back('\0');
   const std::uint32_t year = LifespanYear(record.birthDate);
   const std::uint32_t sortYear = year == 0 ? kUnknownYear : year;
   for (int shift = 24; shift >= 0; shift -= 8) {
-    sortKey.push_back(static_cast<char>(sortYear >> shift));
+    sortKey->push_back(static_cast<char>(sortYear >> shift));
   }
-  sortKey += FoldCase(record.id, NameTextForm::kCodePage850);
-  return sortKey;
+  AppendFoldedCase(record.id, NameTextForm::kCodePage850, sortKey);
+  return prefixLength;
 }
 
 // The person entry as the file holds it.
@@ -220,13 +229,13 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
                     const NameIndexOptions& options) {
   const NameTextForm form = NameTextFormOf(db);
   NameRecordSorter sorter(tempPrefix + ".run", options.limits);
+  std::string surnameKey;
+  std::string sortKey;
   std::string payload;
   const bool scanned = ScanIndividualNames(db, [&](const NameRecord& record) {
-    std::size_t prefixLength = 0;
-    const std::string sortKey = SortKeyOf(record, form, &prefixLength);
+    const std::size_t prefixLength = BuildSortKey(record, form, &surnameKey, &sortKey);
     payload.clear();
     PutLittleEndian(&payload, prefixLength, 2);
-    PutText(&payload, SurnameOfName(record.name));
     PutPersonEntry(&payload, record);
     return sorter.Add(sortKey, payload);
   });
@@ -245,14 +254,20 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   CountingFileWriter directory(directoryFile.Get());
   DirectoryBuilder builder(people, directory);
   const bool sorted = sorter.Finish([&](std::string_view key, std::string_view data) {
+    // The payload: the length of the directory prefix, then the person entry, whose NAME value
+    // gives the surname as written.
     ByteReader reader(data.data(), data.size());
     std::uint64_t prefixLength = 0;
-    std::string_view display;
-    if (!reader.Number(2, &prefixLength) || !reader.Text(&display) || prefixLength > key.size()) {
+    std::uint64_t flagsAndYear = 0;
+    std::string_view id;
+    std::string_view name;
+    if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
+    const std::size_t entryStart = reader.At();
+    if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
       return false;
     }
-    builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), display,
-                data.substr(reader.At()));
+    builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), SurnameOfName(name),
+                data.substr(entryStart));
     return true;
   });
   if (!sorted) return false;

@@ -106,16 +106,20 @@ std::string_view SurnameOfName(std::string_view name) {
   return TrimBlanks(name.substr(first + 1, end - first - 1));
 }
 
-std::string GivenNamesOfName(std::string_view name) {
+GivenNameParts GivenNamePartsOf(std::string_view name) {
   const std::size_t first = name.find('/');
-  if (first == std::string_view::npos) return std::string(TrimBlanks(name));
+  if (first == std::string_view::npos) return {TrimBlanks(name), {}};
   const std::size_t last = name.rfind('/');
-  std::string given(TrimBlanks(name.substr(0, first)));
-  const std::string_view suffix =
-      last == first ? std::string_view() : TrimBlanks(name.substr(last + 1));
-  if (!suffix.empty()) {
+  return {TrimBlanks(name.substr(0, first)),
+          last == first ? std::string_view() : TrimBlanks(name.substr(last + 1))};
+}
+
+std::string GivenNamesOfName(std::string_view name) {
+  const GivenNameParts parts = GivenNamePartsOf(name);
+  std::string given(parts.before);
+  if (!parts.after.empty()) {
     if (!given.empty()) given += ' ';
-    given += suffix;
+    given += parts.after;
   }
   return given;
 }
@@ -123,28 +127,41 @@ std::string GivenNamesOfName(std::string_view name) {
 std::string FoldCase(std::string_view text, NameTextForm form) {
   std::string folded;
   folded.reserve(text.size());
+  AppendFoldedCase(text, form, &folded);
+  return folded;
+}
+
+void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out) {
+  const bool latin1 = form == NameTextForm::kLatin1;
+  const bool utf8 = form == NameTextForm::kUtf8;
   std::size_t i = 0;
   while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80 || form != NameTextForm::kUtf8) {
-      const bool latin1Lower = form == NameTextForm::kLatin1 && c >= 0xE0 && c != 0xF7 && c != 0xFF;
-      folded += (c >= 'a' && c <= 'z') || latin1Lower ? static_cast<char>(c - 0x20)
+    // A run of bytes that are folded one by one: ASCII, and every byte of 8-bit text.
+    std::size_t end = i;
+    while (end < text.size() && (!utf8 || static_cast<unsigned char>(text[end]) < 0x80)) ++end;
+    if (end > i) {
+      const std::size_t at = out->size();
+      out->resize(at + end - i);
+      char* to = out->data() + at;
+      for (; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool latin1Lower = latin1 && c >= 0xE0 && c != 0xF7 && c != 0xFF;
+        *to++ = (c >= 'a' && c <= 'z') || latin1Lower ? static_cast<char>(c - 0x20)
                                                       : static_cast<char>(c);
-      ++i;
+      }
       continue;
     }
     std::uint32_t cp = 0;
     std::size_t length = 0;
     if (!DecodeUtf8(text.substr(i), &cp, &length)) {
-      folded += static_cast<char>(c);
+      out->push_back(text[i]);
       ++i;
       continue;
     }
     char encoded[kMaxUtf8Length];
-    folded.append(encoded, EncodeUtf8(UpperCodePoint(cp), encoded));
+    out->append(encoded, EncodeUtf8(UpperCodePoint(cp), encoded));
     i += length;
   }
-  return folded;
 }
 
 SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form) {

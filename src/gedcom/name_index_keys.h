@@ -36,12 +36,22 @@ enum class InitialClass : std::uint8_t {
 // "/" (a suffix), joined by one blank, without blanks at either end. A value without "/" is all
 // given names. "John Paul /Smith/ Jr." gives "John Paul Jr.".
 [[nodiscard]] std::string GivenNamesOfName(std::string_view name);
+// The two texts GivenNamesOfName joins: the one before the first "/" and the one behind the last
+// (empty without a second "/"), each without blanks at either end.
+struct GivenNameParts {
+  std::string_view before;
+  std::string_view after;
+};
+[[nodiscard]] GivenNameParts GivenNamePartsOf(std::string_view name);
 
 // `text` with letters in upper case: a to z, and in UTF-8 the Latin-1, Latin Extended-A, Greek and
 // Cyrillic letters that have a capital; in kLatin1 the letters E0 to FE (not F7). Other bytes, and
 // bytes that are not valid UTF-8, stay as they are. Surnames with equal folded text are one
 // surname.
 [[nodiscard]] std::string FoldCase(std::string_view text, NameTextForm form);
+// FoldCase appending to `out`, for the build, which folds several texts of each person into one
+// key.
+void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out);
 
 // The initial a folded surname key is listed under: its class, and for letters the text of the
 // initial (an ASCII capital for Latin letters, a letter with a diacritic giving its base letter;

@@ -1,10 +1,19 @@
 #include "gedcom/name_index_scan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/line_ends.h"
 #include "gedcom/name_index_keys.h"
 
 namespace {
@@ -57,82 +66,538 @@ std::string_view ValueBehind(std::string_view text, std::string_view tag) {
   return text;
 }
 
+// Follows the lines of the file in order and collects each individual record: whichever way the
+// lines are read, this decides what they mean.
+class IndividualCollector {
+ public:
+  IndividualCollector(bool ansel, const NameRecordVisitor& visit) : ansel_(ansel), visit_(visit) {}
+
+  // Takes the next line: its level (NoLevel for a line without one) and its text behind the
+  // level. False when the pass ends with this line: a line without level, the level-0 TRLR line,
+  // or the visitor ending the pass (then Completed() is false).
+  bool Line(std::uint32_t level, std::string_view line) {
+    if (level == NoLevel || level == 0) {
+      if (inRecord_ && !visit_(record_)) {
+        completed_ = false;
+        return false;
+      }
+      inRecord_ = false;
+      if (level == NoLevel || HasTag(line, "TRLR")) return false;
+      if (IndividualId(line, &record_.id)) StartRecord();
+    } else if (inRecord_ && level == 1) {
+      LevelOne(line);
+    } else if (inRecord_ && level == 2) {
+      LevelTwo(line);
+    }
+    return true;
+  }
+
+  // True while the lines of an individual record are read: lines of a level above 0 matter only
+  // then.
+  [[nodiscard]] bool InRecord() const { return inRecord_; }
+  // True when a level-2 line below the current level-1 line may matter (it does when it is a DATE
+  // line).
+  [[nodiscard]] bool WantsLevelTwo() const { return parent_ != Parent::kChange; }
+
+  // A level-1 line of the record. Only the NAME value is taken from the text; for the other tags
+  // the text may run on past the line's end, since a tag (which holds no CR or LF) that matches
+  // such a text matches the line.
+  void LevelOne(std::string_view line) {
+    parent_ = Parent::kOther;
+    if (line.empty()) return;
+    // The tags looked for begin with different letters, so the first letter tells which one
+    // may match.
+    switch (line.front() | 0x20) {
+      case 'n':
+        if (!record_.hasName && HasTag(line, "NAME")) TakeName(line);
+        break;
+      case 'r':
+        if (HasTag(line, "RESN PRIVACY")) record_.resnPrivacy = true;
+        break;
+      case 'b':
+        if (HasTag(line, "BIRT")) {
+          if (!seenBirth_) parent_ = Parent::kFirstBirth;
+          seenBirth_ = true;
+        } else if (HasTag(line, "BURI")) {
+          record_.hasDeathLine = true;
+        }
+        break;
+      case 'd':
+        if (HasTag(line, "DEAT")) {
+          record_.hasDeathLine = true;
+          if (!seenDeath_) parent_ = Parent::kFirstDeath;
+          seenDeath_ = true;
+        }
+        break;
+      case 'c':
+        if (HasTag(line, "CREM")) {
+          record_.hasDeathLine = true;
+        } else if (HasTag(line, "CHAN")) {
+          parent_ = Parent::kChange;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A level-1 line of the record that the caller passed over because its tag begins with none
+  // of the letters LevelOne looks for.
+  void OtherLevelOne() { parent_ = Parent::kOther; }
+
+  // A level-2 line of the record.
+  void LevelTwo(std::string_view line) {
+    if (parent_ != Parent::kChange && HasTag(line, "DATE")) Date(ValueBehind(line, "DATE"));
+  }
+
+  // The file ended (or the pass stopped at a line that ends it): the record being read is
+  // complete.
+  void End() { Line(NoLevel, {}); }
+
+  // False when the visitor ended the pass.
+  [[nodiscard]] bool Completed() const { return completed_; }
+
+ private:
+  void StartRecord() {
+    inRecord_ = true;
+    record_.name.clear();
+    record_.hasName = false;
+    record_.birthDate.clear();
+    record_.deathDate.clear();
+    record_.resnPrivacy = false;
+    record_.hasDeathLine = false;
+    record_.earliestEventYear = 0;
+    seenBirth_ = false;
+    seenDeath_ = false;
+    parent_ = Parent::kOther;
+  }
+
+  void TakeName(std::string_view line) {
+    record_.hasName = true;
+    if (ansel_) {
+      converted_.assign(line);
+      AnselToUtf8(&converted_);
+      record_.name.assign(ValueBehind(converted_, "NAME"));
+    } else {
+      record_.name.assign(ValueBehind(line, "NAME"));
+    }
+  }
+
+  void Date(std::string_view date) {
+    const std::uint32_t year = EarliestYearOfDate(date);
+    if (year != 0 && (record_.earliestEventYear == 0 || year < record_.earliestEventYear)) {
+      record_.earliestEventYear = year;
+    }
+    // Only the first DATE of the first such event counts, as for the life span.
+    if (parent_ == Parent::kFirstBirth) record_.birthDate.assign(date);
+    if (parent_ == Parent::kFirstDeath) record_.deathDate.assign(date);
+    if (parent_ == Parent::kFirstBirth || parent_ == Parent::kFirstDeath) parent_ = Parent::kOther;
+  }
+
+  const bool ansel_;
+  const NameRecordVisitor& visit_;
+  NameRecord record_;
+  std::string converted_;
+  bool inRecord_ = false;
+  bool seenBirth_ = false;
+  bool seenDeath_ = false;
+  Parent parent_ = Parent::kOther;
+  bool completed_ = true;
+};
+
+// ---- The line reader, for files whose text is converted as it is read -----------------------
+
+bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
+  BufferedFile& file = *db.file;
+  file.SetPosition(file.StartOfData());
+  std::string scratch;
+  std::string_view line;
+  for (;;) {
+    const std::uint32_t level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &line);
+    if (!collector.Line(level, line)) break;
+  }
+  return !file.ReadFailed();
+}
+
+// ---- The block scan, for files of plain bytes -----------------------------------------------
+//
+// The file is read in large blocks with positioned reads and only the lines that can matter are
+// looked at: level-0 and level-1 lines, level-2 lines that may be DATE lines, and every line that
+// is not of the plain form "<digit> <text>". Level-2 lines of other tags and deeper lines change
+// nothing. The blocks are cut into lines as the line reader cuts them (gedcom/line_ends.h), and
+// a line is looked at by its first kLineCapacity characters only.
+
+constexpr std::size_t kScanBlockSize = 1 << 20;
+// Bytes behind the data of a scan block that vector loads may touch (the 64 bytes after those
+// being classified, and their own); kept at 0.
+constexpr std::size_t kBlockSlack = 128;
+
+enum class LineVerdict { kNext, kStop };
+
+// The length of the line at `begin` as the line reader delivers it: up to its first CR or LF,
+// at most kLineCapacity; `available` bytes from `begin` belong to the block (the line's end among
+// them unless it is the last line of the file).
+std::size_t LineLength(const char* begin, std::size_t available) {
+  const std::size_t limit = std::min(available, kLineCapacity);
+#if defined(__SSE2__)
+  for (std::size_t at = 0; at < limit; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')))));
+    if (mask != 0) return std::min(limit, at + static_cast<std::size_t>(std::countr_zero(mask)));
+  }
+  return limit;
+#else
+  for (std::size_t at = 0; at < limit; ++at) {
+    if (IsLineEndByte(begin[at])) return at;
+  }
+  return limit;
+#endif
+}
+
+// The index of the first CR or LF in begin[0, length), or length.
+std::size_t FindLineEnd(const char* begin, std::size_t length) {
+  const auto end = std::find_if(begin, begin + length, IsLineEndByte);
+  return static_cast<std::size_t>(end - begin);
+}
+
+// One block of the file in memory and the pass over its lines.
+struct ScanBlock {
+  const char* data;      // the block's bytes, followed by kBlockSlack bytes of 0
+  std::size_t complete;  // the lines that start before this offset end in the block
+};
+
+// Hands the line that starts at `begin` to the collector; `available` bytes from `begin` belong
+// to the block.
+LineVerdict ExamineLine(const char* begin, std::size_t available, IndividualCollector& collector) {
+  // Nearly every line is "<digit> <text>", which the general way below reads the same way. Those
+  // of a level above 0 matter only inside an individual, and of a level-1 line only the NAME
+  // value is needed whole: the other tags are matched on the text as it runs on.
+  const char third = begin[2];
+  if (available > 2 && begin[1] == ' ' && begin[0] >= '1' && begin[0] <= '9' && third != ' ' &&
+      !IsLineEndByte(third)) {
+    if (!collector.InRecord()) return LineVerdict::kNext;
+    if (begin[0] == '1') {
+      const bool name = (third | 0x20) == 'n' && (begin[3] | 0x20) == 'a';
+      const std::size_t length =
+          name ? LineLength(begin, available) : std::min(available, kLineCapacity);
+      collector.LevelOne(std::string_view(begin + 2, length - 2));
+    } else if (begin[0] == '2' && collector.WantsLevelTwo()) {
+      collector.LevelTwo(std::string_view(begin + 2, LineLength(begin, available) - 2));
+    }
+    return LineVerdict::kNext;
+  }
+  std::string_view text;
+  const std::uint32_t level =
+      SplitLevel(std::string_view(begin, LineLength(begin, available)), &text);
+  return collector.Line(level, text) ? LineVerdict::kNext : LineVerdict::kStop;
+}
+
+#if defined(__SSE2__)
+// Which of 64 bytes are of the kinds the pass over line starts looks for, bit i for byte i.
+struct ByteKinds {
+  std::uint64_t lf = 0;
+  std::uint64_t cr = 0;
+  std::uint64_t space = 0;
+  std::uint64_t high = 0;  // the digits 2 to 9
+  std::uint64_t one = 0;   // the digit 1
+  std::uint64_t two = 0;   // the digit 2
+  std::uint64_t d = 0;     // D or d
+  std::uint64_t tag = 0;   // the first letters of the level-1 tags looked for: N, R, B, D, C
+};
+
+inline ByteKinds KindsAt(const char* p) {
+  ByteKinds kinds;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const auto bits = [part](__m128i m) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part);
+    };
+    kinds.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    kinds.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
+    kinds.space |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    kinds.high |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('1')),
+                                     _mm_cmplt_epi8(v, _mm_set1_epi8(':'))));
+    kinds.one |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('1')));
+    kinds.two |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('2')));
+    const __m128i small = _mm_or_si128(v, _mm_set1_epi8(0x20));  // letters in lower case
+    const __m128i d = _mm_cmpeq_epi8(small, _mm_set1_epi8('d'));
+    kinds.d |= bits(d);
+    kinds.tag |=
+        bits(_mm_or_si128(_mm_or_si128(d, _mm_cmpeq_epi8(small, _mm_set1_epi8('n'))),
+                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(small, _mm_set1_epi8('r')),
+                                                    _mm_cmpeq_epi8(small, _mm_set1_epi8('b'))),
+                                       _mm_cmpeq_epi8(small, _mm_set1_epi8('c')))));
+  }
+  return kinds;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NAME_SCAN_AVX2 1
+// KindsAt 32 bytes at a time, for processors that have AVX2 (nearly all that run servers).
+__attribute__((target("avx2"))) inline ByteKinds KindsAtAvx2(const char* p) {
+  ByteKinds kinds;
+  for (int part = 0; part < 2; ++part) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+    const auto bits = [part](__m256i m) __attribute__((target("avx2"))) {
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)))
+             << (32 * part);
+    };
+    kinds.lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    kinds.cr |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
+    kinds.space |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
+    kinds.high |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('1')),
+                                        _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), v)));
+    kinds.one |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('1')));
+    kinds.two |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('2')));
+    const __m256i small = _mm256_or_si256(v, _mm256_set1_epi8(0x20));  // letters in lower case
+    const __m256i d = _mm256_cmpeq_epi8(small, _mm256_set1_epi8('d'));
+    kinds.d |= bits(d);
+    kinds.tag |= bits(_mm256_or_si256(
+        _mm256_or_si256(d, _mm256_cmpeq_epi8(small, _mm256_set1_epi8('n'))),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(small, _mm256_set1_epi8('r')),
+                                        _mm256_cmpeq_epi8(small, _mm256_set1_epi8('b'))),
+                        _mm256_cmpeq_epi8(small, _mm256_set1_epi8('c')))));
+  }
+  return kinds;
+}
+#endif
+
+// The kinds of the byte before a chunk, carried from one chunk to the next (bit 0).
+struct ChunkCarry {
+  std::uint64_t lf = 0;
+  std::uint64_t cr = 0;
+};
+
+// The lines of the 64 bytes at `base` (of kinds `at`; `next` are the kinds of the 64 bytes after
+// them, where the second and third bytes of the last lines lie): see ExamineLineStarts.
+[[gnu::always_inline]] inline LineVerdict ExamineChunk(const ScanBlock& block, std::size_t base,
+                                                       const ByteKinds& at, const ByteKinds& next,
+                                                       ChunkCarry* carry,
+                                                       IndividualCollector& collector) {
+  const char* data = block.data;
+  const std::uint64_t end = at.lf | at.cr;
+  const std::uint64_t nextEnd = next.lf | next.cr;
+  const std::uint64_t lfBefore = (at.lf << 1) | carry->lf;
+  const std::uint64_t crBefore = (at.cr << 1) | carry->cr;
+  const std::uint64_t endBefore = lfBefore | crBefore;
+  const std::uint64_t endSecond = (end >> 1) | (nextEnd << 63);
+  const std::uint64_t endThird = (end >> 2) | (nextEnd << 62);
+  const std::uint64_t spaceSecond = (at.space >> 1) | (next.space << 63);
+  const std::uint64_t spaceThird = (at.space >> 2) | (next.space << 62);
+  const std::uint64_t dThird = (at.d >> 2) | (next.d << 62);
+  const std::uint64_t tagThird = (at.tag >> 2) | (next.tag << 62);
+  const std::uint64_t starts = endBefore & ~end;
+  const std::uint64_t same = (at.lf & lfBefore) | (at.cr & crBefore);
+  const std::uint64_t blank = endBefore & end & (same | endSecond);
+  const std::uint64_t text = spaceSecond & ~spaceThird & ~endThird;  // "<digit> <text>"
+  const std::uint64_t idle = at.high & text & ~(at.two & dThird);
+  // Plain level-1 lines whose tag begins with none of the letters looked for: they only end
+  // the level-2 lines of the one before.
+  const std::uint64_t otherOne = at.one & text & ~tagThird;
+  const std::uint64_t mask = block.complete - base < 64
+                                 ? (std::uint64_t{1} << (block.complete - base)) - 1
+                                 : ~std::uint64_t{0};
+  std::uint64_t passed = starts & otherOne & mask;
+  std::uint64_t want = ((starts & ~idle & ~otherOne) | blank) & mask;
+  for (; want != 0; want &= want - 1) {
+    const std::uint64_t bit = want & (~want + 1);
+    if ((passed & (bit - 1)) != 0) {
+      collector.OtherLevelOne();
+      passed &= ~(bit - 1);
+    }
+    const std::size_t place = base + static_cast<std::size_t>(std::countr_zero(want));
+    if (IsLineEndByte(data[place])) return LineVerdict::kStop;  // a blank line
+    if (ExamineLine(data + place, block.complete - place, collector) == LineVerdict::kStop) {
+      return LineVerdict::kStop;
+    }
+  }
+  if (passed != 0) collector.OtherLevelOne();
+  carry->lf = at.lf >> 63;
+  carry->cr = at.cr >> 63;
+  return LineVerdict::kNext;
+}
+
+LineVerdict ExamineChunks(const ScanBlock& block, std::size_t from,
+                          IndividualCollector& collector) {
+  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
+  ByteKinds at = KindsAt(block.data + from);
+  for (std::size_t base = from; base < block.complete; base += 64) {
+    const ByteKinds next = KindsAt(block.data + base + 64);
+    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
+      return LineVerdict::kStop;
+    }
+    at = next;
+  }
+  return LineVerdict::kNext;
+}
+
+#if defined(NAME_SCAN_AVX2)
+// ExamineChunks with the bytes classified by AVX2.
+__attribute__((target("avx2"))) LineVerdict ExamineChunksAvx2(const ScanBlock& block,
+                                                              std::size_t from,
+                                                              IndividualCollector& collector) {
+  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
+  ByteKinds at = KindsAtAvx2(block.data + from);
+  for (std::size_t base = from; base < block.complete; base += 64) {
+    const ByteKinds next = KindsAtAvx2(block.data + base + 64);
+    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
+      return LineVerdict::kStop;
+    }
+    at = next;
+  }
+  return LineVerdict::kNext;
+}
+#endif
+#else
+// True when the line starting at `line` is of the plain form and can change nothing: a level of
+// 2 to 9 written with one digit, one blank and text, and not a level-2 line beginning with D.
+inline bool IsIdleLine(const char* line) {
+  const bool plain = line[0] >= '2' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ' &&
+                     !IsLineEndByte(line[2]);
+  return plain && !(line[0] == '2' && (line[2] == 'D' || line[2] == 'd'));
+}
+
+// True when the line end at data[at - 1] is followed by a blank line (see the pass below).
+inline bool BlankLineFollows(const char* data, std::size_t at) {
+  return IsLineEndByte(data[at - 1]) && IsLineEndByte(data[at]) &&
+         (data[at - 1] == data[at] || IsLineEndByte(data[at + 1]));
+}
+#endif
+
+// Hands every line that starts in [from, block.complete) behind a line end to the collector,
+// except the idle ones (levels 2 to 9 in the plain form, other than level-2 lines that may be
+// DATE lines), and stops at the first blank line. A line starts where a line-end byte is
+// followed by another byte; a blank line shows as two equal line-end bytes in a row or a run of
+// three or more, since a pair is at most two bytes. Where the processor offers it, the bytes are
+// classified 64 at a time and the tests run on bit masks: lines are short, and a library search
+// per line would cost more than the line.
+LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
+                              IndividualCollector& collector) {
+#if defined(NAME_SCAN_AVX2)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return ExamineChunksAvx2(block, from, collector);
+#endif
+#if defined(__SSE2__)
+  return ExamineChunks(block, from, collector);
+#else
+  const char* data = block.data;
+  for (std::size_t at = from; at < block.complete; ++at) {
+    if (BlankLineFollows(data, at)) return LineVerdict::kStop;
+    if (IsLineEndByte(data[at - 1]) && !IsLineEndByte(data[at]) && !IsIdleLine(data + at) &&
+        ExamineLine(data + at, block.complete - at, collector) == LineVerdict::kStop) {
+      return LineVerdict::kStop;
+    }
+  }
+  return LineVerdict::kNext;
+#endif
+}
+
+// Where the line that starts with the line-end byte data[at] ends in data[0, filled): behind its
+// pair, if any. A line end on the last byte of a block that does not end the file is not
+// complete yet (nullopt): its partner may be the next block's first byte.
+std::optional<std::size_t> BehindLineEnd(const char* data, std::size_t at, std::size_t filled,
+                                         bool atEnd) {
+  if (at + 1 == filled && !atEnd) return std::nullopt;
+  return at + LineEndLength(data + at, filled - at);
+}
+
+// The offset before which every line starts and ends in data[from, filled): behind the last line
+// end that is followed by a byte other than CR or LF in the block, so that the line end and any
+// blank lines before it lie wholly in the block. `from` when there is none; `filled` at the end of
+// the file.
+std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t filled, bool atEnd) {
+  if (atEnd) return filled;
+  std::size_t end = filled;
+  while (end > from && IsLineEndByte(data[end - 1])) --end;   // a run that may go on
+  while (end > from && !IsLineEndByte(data[end - 1])) --end;  // the unfinished last line
+  return end;
+}
+
+// The pass over the file `h` from `start` in blocks; false when a read failed.
+bool ScanBlocks(FileHandle h, SysPos start, IndividualCollector& collector) {
+  std::vector<char> buffer(kScanBlockSize + kBlockSlack);
+  char* data = buffer.data();
+  SysPos blockStart = start;  // file position of data[0]
+  std::size_t kept = 0;       // bytes of an unfinished line moved to the front of the block
+  // True while the rest of a line longer than the block is skipped: its first characters have
+  // been looked at already.
+  bool skippingLongLine = false;
+  for (;;) {
+    std::size_t got = 0;
+    if (ReadAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &got) != 0) return false;
+    const std::size_t filled = kept + got;
+    std::memset(data + filled, 0, kBlockSlack);
+    const bool atEnd = filled < kScanBlockSize;
+    std::size_t cursor = 0;  // the first line start of the block not yet looked at
+    if (skippingLongLine) {
+      const std::size_t end = FindLineEnd(data, filled);
+      if (end == filled) {
+        if (atEnd) break;
+        blockStart += filled;
+        kept = 0;
+        continue;
+      }
+      const std::optional<std::size_t> behind = BehindLineEnd(data, end, filled, atEnd);
+      if (!behind) {
+        // Keep the line end for the next block, where its partner can be seen.
+        data[0] = data[end];
+        kept = 1;
+        blockStart += end;
+        continue;
+      }
+      cursor = *behind;
+      skippingLongLine = false;
+    }
+    // Lines that start before `complete` end in this block.
+    const std::size_t complete = CompleteLinesEnd(data, cursor, filled, atEnd);
+    const ScanBlock block{data, complete};
+    if (cursor < complete &&
+        (ExamineLine(data + cursor, complete - cursor, collector) == LineVerdict::kStop ||
+         ExamineLineStarts(block, cursor + 1, collector) == LineVerdict::kStop)) {
+      return true;
+    }
+    if (atEnd) break;
+    if (complete == 0) {
+      // One line fills the whole block (with at most a line end of its own at the very end):
+      // look at its beginning now and skip the rest.
+      if (ExamineLine(data, filled, collector) == LineVerdict::kStop) return true;
+      skippingLongLine = true;
+      const std::size_t end = FindLineEnd(data, filled);
+      if (end < filled) {
+        // The line end is the run at the block's end: keep it for the next block.
+        kept = filled - end;
+        std::memmove(data, data + end, kept);
+        blockStart += end;
+      } else {
+        blockStart += filled;
+        kept = 0;
+      }
+      continue;
+    }
+    // Keep the unfinished last line and read behind it.
+    kept = filled - complete;
+    std::memmove(data, data + complete, kept);
+    blockStart += complete;
+  }
+  collector.End();
+  return true;
+}
+
 }  // namespace
 
 bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
   BufferedFile& file = *db.file;
   const SysPos saved = file.GetPosition();
-  file.SetPosition(file.StartOfData());
-  std::string scratch;
-  std::string converted;
-  std::string_view line;
-  std::uint32_t level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &line);
-  NameRecord record;
-  bool inRecord = false;
-  bool seenBirth = false;
-  bool seenDeath = false;
-  Parent parent = Parent::kOther;
-  bool completed = true;
-  for (;;) {
-    if (level == NoLevel || level == 0) {
-      if (inRecord && !visit(record)) {
-        completed = false;
-        break;
-      }
-      inRecord = false;
-      if (level == NoLevel || HasTag(line, "TRLR")) break;
-      if (IndividualId(line, &record.id)) {
-        inRecord = true;
-        record.name.clear();
-        record.hasName = false;
-        record.birthDate.clear();
-        record.deathDate.clear();
-        record.resnPrivacy = false;
-        record.hasDeathLine = false;
-        record.earliestEventYear = 0;
-        seenBirth = false;
-        seenDeath = false;
-        parent = Parent::kOther;
-      }
-    } else if (inRecord && level == 1) {
-      parent = Parent::kOther;
-      if (!record.hasName && HasTag(line, "NAME")) {
-        record.hasName = true;
-        if (db.ansel) {
-          converted.assign(line);
-          AnselToUtf8(&converted);
-          record.name.assign(ValueBehind(converted, "NAME"));
-        } else {
-          record.name.assign(ValueBehind(line, "NAME"));
-        }
-      } else if (HasTag(line, "RESN PRIVACY")) {
-        record.resnPrivacy = true;
-      } else if (HasTag(line, "BIRT")) {
-        if (!seenBirth) parent = Parent::kFirstBirth;
-        seenBirth = true;
-      } else if (HasTag(line, "DEAT")) {
-        record.hasDeathLine = true;
-        if (!seenDeath) parent = Parent::kFirstDeath;
-        seenDeath = true;
-      } else if (HasTag(line, "BURI") || HasTag(line, "CREM")) {
-        record.hasDeathLine = true;
-      } else if (HasTag(line, "CHAN")) {
-        parent = Parent::kChange;
-      }
-    } else if (inRecord && level == 2 && parent != Parent::kChange && HasTag(line, "DATE")) {
-      const std::string_view date = ValueBehind(line, "DATE");
-      const std::uint32_t year = EarliestYearOfDate(date);
-      if (year != 0 && (record.earliestEventYear == 0 || year < record.earliestEventYear)) {
-        record.earliestEventYear = year;
-      }
-      // Only the first DATE of the first such event counts, as for the life span.
-      if (parent == Parent::kFirstBirth) record.birthDate.assign(date);
-      if (parent == Parent::kFirstDeath) record.deathDate.assign(date);
-      if (parent == Parent::kFirstBirth || parent == Parent::kFirstDeath) parent = Parent::kOther;
-    }
-    level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &line);
+  IndividualCollector collector(db.ansel, visit);
+  bool read = false;
+  if (file.Encoding() == StreamEncoding::Bytes && !file.ReadFailed()) {
+    // Positioned reads of the database's own descriptor: the file it opened, whatever is under
+    // its name by now.
+    read = ScanBlocks(file.Handle(), file.StartOfData(), collector);
+  } else {
+    read = ScanWithLineReader(db, collector);
   }
-  const bool failed = file.ReadFailed();
   file.SetPosition(saved);
-  return completed && !failed;
+  return read && collector.Completed();
 }

@@ -1,29 +1,45 @@
 #include "gedcom/name_index_sort.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <queue>
 
 #include "foundation/wide_number.h"
 
 namespace {
 
-constexpr std::size_t kPartLimit = 64 * 1024;
-constexpr std::size_t kHeaderBytes = 8;  // key length and payload length
-constexpr std::size_t kReadBuffer = 256 * 1024;
+constexpr std::size_t kHeaderBytes = 4;  // key length and payload length, 2 bytes each
+constexpr std::size_t kHeadBytes = 32;   // key bytes held in an item
+constexpr std::size_t kReadBuffer = 128 * 1024;
+// The largest record: the header and two parts of the largest size.
+constexpr std::size_t kLargestRecord = kHeaderBytes + 2 * NameRecordSorter::kPartLimit;
+// Records ahead of the one being copied whose bytes are fetched early: the items are in key
+// order, their records in the order they came.
+constexpr std::size_t kAhead = 16;
+constexpr std::size_t kLargePage = 2 * 1024 * 1024;
 
-std::uint32_t LoadWord(const char* bytes) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
+std::size_t LoadLength(const char* bytes) {
+  return static_cast<unsigned char>(bytes[0]) |
+         (static_cast<std::size_t>(static_cast<unsigned char>(bytes[1])) << 8);
+}
+
+void StoreLength(char* bytes, std::size_t length) {
+  bytes[0] = static_cast<char>(length);
+  bytes[1] = static_cast<char>(length >> 8);
 }
 
 // The bytes [from, from + 8) of `key` as a big-endian word, 0 bytes behind its end.
 std::uint64_t KeyWord(std::string_view key, std::size_t from) {
+  if (key.size() >= from + 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + from, 8);
+    return __builtin_bswap64(word);
+  }
   std::uint64_t word = 0;
   for (std::size_t i = from; i < from + 8; ++i) {
     word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
@@ -31,41 +47,65 @@ std::uint64_t KeyWord(std::string_view key, std::size_t from) {
   return word;
 }
 
-// One record of a run: its key and payload, viewed in a buffer.
+// One record: its key and payload, viewed in a buffer.
 struct RecordView {
   std::string_view key;
   std::string_view payload;
 };
 
+std::size_t RecordLength(const char* bytes) {
+  return kHeaderBytes + LoadLength(bytes) + LoadLength(bytes + 2);
+}
+
 RecordView ViewAt(const char* bytes) {
-  const std::uint32_t keyLength = LoadWord(bytes);
-  const std::uint32_t payloadLength = LoadWord(bytes + 4);
+  const std::size_t keyLength = LoadLength(bytes);
+  const std::size_t payloadLength = LoadLength(bytes + 2);
   return {std::string_view(bytes + kHeaderBytes, keyLength),
           std::string_view(bytes + kHeaderBytes + keyLength, payloadLength)};
 }
 
-// Reads the records of one run in large pieces; or, made with an arena, the records of the sorted
-// batch still in memory.
+// The order of two items of the block `base`: by key, then by the place the record was added,
+// so that equal keys keep the order they came in.
+bool ItemBefore(const NameRecordSorter::Item& a, const NameRecordSorter::Item& b,
+                const char* base) {
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (a.head[i] != b.head[i]) return a.head[i] < b.head[i];
+  }
+  // The first 32 bytes agree (a key shorter than that is padded with 0 bytes, so a shorter key
+  // is the start of the other as far as it goes).
+  if (a.keyLength > kHeadBytes && b.keyLength > kHeadBytes) {
+    const std::size_t common = std::min(a.keyLength, b.keyLength) - kHeadBytes;
+    const int order = std::memcmp(base + a.offset + kHeaderBytes + kHeadBytes,
+                                  base + b.offset + kHeaderBytes + kHeadBytes, common);
+    if (order != 0) return order < 0;
+  }
+  if (a.keyLength != b.keyLength) return a.keyLength < b.keyLength;
+  return a.offset < b.offset;
+}
+
+// Reads the records of one run in large pieces; or, made with the sorted items of the block, the
+// records of the batch still in memory.
 class RunReader {
  public:
   RunReader(FileHandle h, std::uint64_t offset, std::uint64_t bytes)
       : handle_(h), next_(offset), remaining_(bytes) {}
-  RunReader(const char* arena, const std::vector<std::uint32_t>* offsets)
-      : handle_(NoHandle), next_(0), remaining_(0), arena_(arena), offsets_(offsets) {}
+  RunReader(const char* block, const NameRecordSorter::Item* items, std::size_t count)
+      : handle_(NoHandle), next_(0), remaining_(0), block_(block), items_(items), count_(count) {}
 
   // Moves to the next record; false at the end of the run, or with *failed set when the file
   // could not be read or holds a damaged record.
   bool Advance(bool* failed) {
-    if (arena_ != nullptr) {
-      if (nextOffset_ == offsets_->size()) return false;
-      current_ = ViewAt(arena_ + (*offsets_)[nextOffset_++]);
+    if (block_ != nullptr) {
+      if (nextItem_ == count_) return false;
+      if (nextItem_ + kAhead < count_)
+        __builtin_prefetch(block_ + items_[nextItem_ + kAhead].offset);
+      current_ = ViewAt(block_ + items_[nextItem_++].offset);
       return true;
     }
     at_ += currentLength_;
     currentLength_ = 0;
     if (!HaveBytes(kHeaderBytes, failed)) return false;
-    const std::size_t length =
-        kHeaderBytes + LoadWord(buffer_.data() + at_) + LoadWord(buffer_.data() + at_ + 4);
+    const std::size_t length = RecordLength(buffer_.data() + at_);
     if (!HaveBytes(length, failed)) {
       *failed = true;  // a run never ends inside a record
       return false;
@@ -88,16 +128,10 @@ class RunReader {
     if (want == 0) return false;
     const std::size_t had = buffer_.size();
     buffer_.resize(had + want);
-    std::size_t total = 0;
-    while (total < want) {
-      const ssize_t got = pread(handle_, buffer_.data() + had + total, want - total,
-                                static_cast<off_t>(next_ + total));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        *failed = true;
-        return false;
-      }
-      total += static_cast<std::size_t>(got);
+    std::size_t got = 0;
+    if (ReadAt(handle_, next_, buffer_.data() + had, want, &got) != 0 || got != want) {
+      *failed = true;
+      return false;
     }
     next_ += want;
     remaining_ -= want;
@@ -111,26 +145,27 @@ class RunReader {
   std::size_t at_ = 0;
   std::size_t currentLength_ = 0;
   RecordView current_;
-  const char* arena_ = nullptr;
-  const std::vector<std::uint32_t>* offsets_ = nullptr;
-  std::size_t nextOffset_ = 0;
+  const char* block_ = nullptr;
+  const NameRecordSorter::Item* items_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t nextItem_ = 0;
 };
 
-// Writes records at the end of a file: key length, payload length, key, payload.
+// Writes records at the end of a file as the block holds them.
 class RunWriter {
  public:
   explicit RunWriter(FileHandle h) : file_(h) {}
 
   void Put(std::string_view key, std::string_view payload) {
-    std::array<char, kHeaderBytes> header{};
-    const auto keyLength = static_cast<std::uint32_t>(key.size());
-    const auto payloadLength = static_cast<std::uint32_t>(payload.size());
-    std::memcpy(header.data(), &keyLength, 4);
-    std::memcpy(header.data() + 4, &payloadLength, 4);
-    file_.Write(std::string_view(header.data(), header.size()));
+    char header[kHeaderBytes];
+    StoreLength(header, key.size());
+    StoreLength(header + 2, payload.size());
+    file_.Write(std::string_view(header, kHeaderBytes));
     file_.Write(key);
     file_.Write(payload);
   }
+  // A record as it stands in the block.
+  void PutRecord(const char* bytes) { file_.Write(std::string_view(bytes, RecordLength(bytes))); }
   bool Flush() { return file_.Flush(); }
   [[nodiscard]] std::uint64_t Written() const { return file_.Written(); }
 
@@ -144,8 +179,18 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
     : prefix_(std::move(prefix)), limits_(limits) {
   limits_.memoryBytes = std::max<std::size_t>(limits_.memoryBytes, 4096);
   limits_.mergeFanIn = std::max<std::size_t>(limits_.mergeFanIn, 2);
-  // The arena never grows past its budget and one record, so it is never copied to grow.
-  arena_.reserve(limits_.memoryBytes + 2 * (kHeaderBytes + 2 * kPartLimit));
+  // Pages of the block are only taken from the system as records reach them, in large pages
+  // where the system offers them: filling tens of megabytes page by page of 4 KiB costs as much
+  // time in the system as sorting them.
+  blockSize_ = (limits_.memoryBytes + kLargestRecord + sizeof(Item) + kLargePage - 1) / kLargePage *
+               kLargePage;
+  block_.reset(static_cast<char*>(std::aligned_alloc(kLargePage, blockSize_)));
+  if (block_ == nullptr) {
+    failed_ = true;  // every Add and Finish fails
+    return;
+  }
+  madvise(block_.get(), blockSize_, MADV_HUGEPAGE);
+  items_ = itemsEnd_ = reinterpret_cast<Item*>(block_.get() + blockSize_);
 }
 
 NameRecordSorter::~NameRecordSorter() {
@@ -176,30 +221,30 @@ bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
   if (failed_) return false;
   key = key.substr(0, std::min(key.size(), kPartLimit));
   payload = payload.substr(0, std::min(payload.size(), kPartLimit));
-  const auto keyLength = static_cast<std::uint32_t>(key.size());
-  const auto payloadLength = static_cast<std::uint32_t>(payload.size());
-  if (!records_.empty() &&
-      arena_.size() + kHeaderBytes + key.size() + payload.size() > limits_.memoryBytes &&
-      !SpillRun()) {
+  const std::size_t length = kHeaderBytes + key.size() + payload.size();
+  const std::size_t itemBytes = (ItemCount() + 1) * sizeof(Item);
+  if (ItemCount() != 0 && used_ + length + itemBytes > limits_.memoryBytes && !SpillRun()) {
     failed_ = true;
     return false;
   }
-  records_.push_back(
-      Item{KeyWord(key, 0), KeyWord(key, 8), static_cast<std::uint32_t>(arena_.size())});
-  arena_.append(reinterpret_cast<const char*>(&keyLength), 4);
-  arena_.append(reinterpret_cast<const char*>(&payloadLength), 4);
-  arena_.append(key);
-  arena_.append(payload);
+  // The block always has room for the largest record beyond the budget.
+  char* at = block_.get() + used_;
+  StoreLength(at, key.size());
+  StoreLength(at + 2, payload.size());
+  std::memcpy(at + kHeaderBytes, key.data(), key.size());
+  std::memcpy(at + kHeaderBytes + key.size(), payload.data(), payload.size());
+  --items_;
+  new (items_) Item{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16), KeyWord(key, 24)},
+                    static_cast<std::uint32_t>(used_),
+                    static_cast<std::uint32_t>(key.size())};
+  used_ += length;
   return true;
 }
 
 void NameRecordSorter::SortMemory() {
-  const char* base = arena_.data();
-  std::sort(records_.begin(), records_.end(), [base](const Item& a, const Item& b) {
-    if (a.head0 != b.head0) return a.head0 < b.head0;
-    if (a.head1 != b.head1) return a.head1 < b.head1;
-    return ViewAt(base + a.offset).key < ViewAt(base + b.offset).key;
-  });
+  const char* base = block_.get();
+  std::sort(items_, itemsEnd_,
+            [base](const Item& a, const Item& b) { return ItemBefore(a, b, base); });
 }
 
 bool NameRecordSorter::SpillRun() {
@@ -209,33 +254,30 @@ bool NameRecordSorter::SpillRun() {
   }
   SortMemory();
   RunWriter writer(runFile_);
-  // The records lie in the arena in the order they came; reading them in key order jumps, so the
-  // ones a few places ahead are fetched early.
-  constexpr std::size_t kAhead = 16;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (i + kAhead < records_.size())
-      __builtin_prefetch(arena_.data() + records_[i + kAhead].offset);
-    const RecordView record = ViewAt(arena_.data() + records_[i].offset);
-    writer.Put(record.key, record.payload);
+  const std::size_t count = ItemCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
+    writer.PutRecord(block_.get() + items_[i].offset);
   }
   if (!writer.Flush()) return false;
   const std::uint64_t offset = runs_.empty() ? 0 : runs_.back().offset + runs_.back().bytes;
   runs_.push_back(Run{offset, writer.Written()});
   ++runsWritten_;
-  records_.clear();
-  arena_.clear();
+  used_ = 0;
+  items_ = itemsEnd_;
   return true;
 }
 
 bool NameRecordSorter::MergeRuns(FileHandle from, const std::vector<Run>& runs,
-                                 const SortedRecordVisitor& visit,
-                                 const std::vector<std::uint32_t>* memory) {
+                                 const SortedRecordVisitor& visit, bool memory) {
   std::vector<RunReader> readers;
   readers.reserve(runs.size() + 1);
   for (const Run& run : runs) readers.emplace_back(from, run.offset, run.bytes);
-  if (memory != nullptr) readers.emplace_back(arena_.data(), memory);
+  if (memory) readers.emplace_back(block_.get(), items_, ItemCount());
+  // Readers hold records in the order they came: equal keys are handed out by reader.
   const auto after = [&readers](std::size_t a, std::size_t b) {
-    return readers[b].Current().key < readers[a].Current().key;
+    const int order = readers[a].Current().key.compare(readers[b].Current().key);
+    return order != 0 ? order > 0 : a > b;
   };
   std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> heads(after);
   bool failed = false;
@@ -253,20 +295,18 @@ bool NameRecordSorter::MergeRuns(FileHandle from, const std::vector<Run>& runs,
 
 bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
   if (failed_) return false;
+  SortMemory();
   if (runs_.empty()) {
-    SortMemory();
-    for (const Item& item : records_) {
-      const RecordView record = ViewAt(arena_.data() + item.offset);
+    const std::size_t count = ItemCount();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
+      const RecordView record = ViewAt(block_.get() + items_[i].offset);
       if (!visit(record.key, record.payload)) return false;
     }
     return true;
   }
-  // The last batch stays in memory and is merged with the runs as they are read.
-  SortMemory();
-  std::vector<std::uint32_t> memory;
-  memory.reserve(records_.size());
-  for (const Item& item : records_) memory.push_back(item.offset);
-  // Merge passes while there are more runs than can be merged at once.
+  // The last batch stays in memory and is merged with the runs as they are read. Merge passes
+  // while there are more runs than can be merged at once.
   while (runs_.size() + 1 > limits_.mergeFanIn) {
     std::string nextName;
     const FileHandle next = CreateTemp(&nextName);
@@ -278,10 +318,13 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
       const std::uint64_t start = writer.Written();
       const std::vector<Run> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
                                    runs_.begin() + static_cast<std::ptrdiff_t>(first + n));
-      const bool ok = MergeRuns(runFile_, group, [&writer](std::string_view k, std::string_view p) {
-        writer.Put(k, p);
-        return true;
-      });
+      const bool ok = MergeRuns(
+          runFile_, group,
+          [&writer](std::string_view k, std::string_view p) {
+            writer.Put(k, p);
+            return true;
+          },
+          false);
       if (!ok || !writer.Flush()) {
         CloseFile(next);
         return false;
@@ -294,7 +337,7 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
     runFileName_ = nextName;
     runs_ = std::move(merged);
   }
-  const bool ok = MergeRuns(runFile_, runs_, visit, &memory);
+  const bool ok = MergeRuns(runFile_, runs_, visit, true);
   CloseFile(runFile_);
   runFile_ = NoHandle;
   RemoveTemp(runFileName_);

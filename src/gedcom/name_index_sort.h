@@ -1,15 +1,21 @@
 // Sorting the records of the name index within a fixed amount of memory.
 //
 // A record is a key, by which it is sorted (bytes compared as unsigned values, a key that is the
-// start of another first), and a payload that travels with it. Records are collected in memory up
-// to a byte budget; a full batch is sorted and written to a run file, and the runs are merged
-// (a fixed number at a time, in several passes when there are more) as the sorted records are
-// handed out. Every temporary file lies beside the name index and is removed on every path.
+// start of another first), and a payload that travels with it. Records are copied once into one
+// block of memory of a fixed size: their bytes from its front, and behind them, from its back, a
+// short entry per record holding the key's first 32 bytes and the record's place, which is all
+// most comparisons look at. When the block is full its records are sorted and written to a run
+// file; at the end the runs are merged (a fixed number at a time, in several passes when there
+// are more) with the last batch, which stays in memory, as the sorted records are handed out. A
+// build whose records fit the block writes no file at all. Every temporary file lies beside the
+// name index and is removed on every path.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,27 +23,41 @@
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
 
-// Writes at the end of a file through an output sink and counts the bytes, for the offsets that
-// run files and the name index record.
+// Writes at the end of a file in large pieces through an output sink and counts the bytes, for
+// the offsets that run files and the name index record.
 class CountingFileWriter {
  public:
   explicit CountingFileWriter(FileHandle h) : sink_(h) {}
   void Write(std::string_view bytes) {
-    sink_.Write(bytes);
+    buffer_.append(bytes);
     written_ += bytes.size();
+    if (buffer_.size() >= kPiece) Pass();
   }
   // False once a write has failed.
-  bool Flush() { return sink_.Flush(); }
+  bool Flush() {
+    Pass();
+    return sink_.Flush();
+  }
   [[nodiscard]] std::uint64_t Written() const { return written_; }
 
  private:
+  // Bytes collected before they go to the sink, which hands a piece this large straight to the
+  // system: a few hundred writes for a name index of a million people.
+  static constexpr std::size_t kPiece = 1024 * 1024;
+  void Pass() {
+    sink_.Write(buffer_);
+    buffer_.clear();
+  }
+
   OutputSink sink_;
+  std::string buffer_;
   std::uint64_t written_ = 0;
 };
 
 struct NameSortLimits {
-  std::size_t memoryBytes = 32 * 1024 * 1024;  // record bytes held in memory at a time
-  std::size_t mergeFanIn = 32;                 // runs merged at once, each through 256 KiB
+  // Bytes of the block that holds the records in memory (their bytes and 40 bytes more each).
+  std::size_t memoryBytes = 48 * 1024 * 1024;
+  std::size_t mergeFanIn = 32;  // runs merged at once, each through 128 KiB
 };
 
 // Called with each record in key order; returning false ends the hand-out.
@@ -54,17 +74,27 @@ class NameRecordSorter {
   NameRecordSorter(const NameRecordSorter&) = delete;
   NameRecordSorter& operator=(const NameRecordSorter&) = delete;
 
-  // Takes one record (each part at most 64 KiB; longer parts are cut). False once writing a run
-  // has failed; every later call is then false too.
+  // Takes one record (each part at most kPartLimit bytes; longer parts are cut). False once
+  // writing a run has failed; every later call is then false too.
   bool Add(std::string_view key, std::string_view payload);
 
-  // Hands every record taken to `visit` in key order (records with equal keys in any order) and
-  // removes the run files. False when a run file could not be written or read, or `visit` ended
-  // the hand-out.
+  // Hands every record taken to `visit` in key order, records with equal keys in the order they
+  // were added, and removes the run files. False when a run file could not be written or read,
+  // or `visit` ended the hand-out.
   [[nodiscard]] bool Finish(const SortedRecordVisitor& visit);
 
   // Number of runs written to run files (0 when every record fitted into memory).
   [[nodiscard]] std::size_t RunsWritten() const { return runsWritten_; }
+
+  static constexpr std::size_t kPartLimit = 0xFFFF;
+
+  // A record in memory: the first 32 bytes of its key as four big-endian words (0 bytes behind a
+  // shorter key) and the record's offset in the block.
+  struct Item {
+    std::uint64_t head[4] = {};
+    std::uint32_t offset = 0;
+    std::uint32_t keyLength = 0;
+  };
 
  private:
   struct Run {
@@ -76,23 +106,26 @@ class NameRecordSorter {
   void SortMemory();
   FileHandle CreateTemp(std::string* name);
   void RemoveTemp(const std::string& name);
-  // Merges `runs` of the file `from`, and with `memory` the records of `arena_` at those offsets
-  // (in key order), handing records to `visit`.
+  // Merges `runs` of the file `from`, and with `memory` the sorted records of the block, handing
+  // records to `visit`.
   bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit,
-                 const std::vector<std::uint32_t>* memory = nullptr);
+                 bool memory);
+  [[nodiscard]] std::size_t ItemCount() const {
+    return static_cast<std::size_t>(itemsEnd_ - items_);
+  }
 
   std::string prefix_;
   NameSortLimits limits_;
-  // A record in memory: the first 16 bytes of its key as two big-endian words (0 bytes behind a
-  // shorter key), so that most comparisons need not look into the arena, and its offset there.
-  struct Item {
-    std::uint64_t head0 = 0;
-    std::uint64_t head1 = 0;
-    std::uint32_t offset = 0;
+  // Records (key length, payload length: 2 bytes each; key; payload) from the front, the items
+  // from the back; the block has room for one record of the largest size beyond the budget.
+  struct FreeBlock {
+    void operator()(char* p) const { std::free(p); }
   };
-
-  std::string arena_;          // records: key length, payload length (4 bytes each), key, payload
-  std::vector<Item> records_;  // the records in `arena_`
+  std::unique_ptr<char, FreeBlock> block_;
+  std::size_t blockSize_ = 0;
+  std::size_t used_ = 0;   // record bytes at the front
+  Item* items_ = nullptr;  // the first item; items_ to itemsEnd_ fill the back of the block
+  Item* itemsEnd_ = nullptr;
   std::vector<Run> runs_;
   FileHandle runFile_ = NoHandle;
   std::string runFileName_;
