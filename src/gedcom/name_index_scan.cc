@@ -227,12 +227,15 @@ bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
 // nothing. The blocks are cut into lines as the line reader cuts them (gedcom/line_ends.h), and
 // a line is looked at by its first kLineCapacity characters only.
 
-constexpr std::size_t kScanBlockSize = 1 << 20;
 // Bytes behind the data of a scan block that vector loads may touch (the 64 bytes after those
 // being classified, and their own); kept at 0.
 constexpr std::size_t kBlockSlack = 128;
 
 enum class LineVerdict { kNext, kStop };
+
+// A line that fills a whole block is looked at by the part of it in the block: a block holds
+// the longest line a reader takes (and its line end) with room to spare.
+constexpr std::size_t kSmallestScanBlock = 2 * kLineCapacity;
 
 // The length of the line at `begin` as the line reader delivers it: up to its first CR or LF,
 // at most kLineCapacity; `available` bytes from `begin` belong to the block (the line's end among
@@ -407,7 +410,10 @@ struct ChunkCarry {
       passed &= ~(bit - 1);
     }
     const std::size_t place = base + static_cast<std::size_t>(std::countr_zero(want));
-    if (IsLineEndByte(data[place])) return LineVerdict::kStop;  // a blank line
+    if (IsLineEndByte(data[place])) {  // a blank line, which has no level
+      collector.End();
+      return LineVerdict::kStop;
+    }
     if (ExamineLine(data + place, block.complete - place, collector) == LineVerdict::kStop) {
       return LineVerdict::kStop;
     }
@@ -483,7 +489,10 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
 #else
   const char* data = block.data;
   for (std::size_t at = from; at < block.complete; ++at) {
-    if (BlankLineFollows(data, at)) return LineVerdict::kStop;
+    if (BlankLineFollows(data, at)) {
+      collector.End();
+      return LineVerdict::kStop;
+    }
     if (IsLineEndByte(data[at - 1]) && !IsLineEndByte(data[at]) && !IsIdleLine(data + at) &&
         ExamineLine(data + at, block.complete - at, collector) == LineVerdict::kStop) {
       return LineVerdict::kStop;
@@ -515,8 +524,9 @@ std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t fil
 }
 
 // The pass over the file `h` from `start` in blocks; false when a read failed.
-bool ScanBlocks(FileHandle h, SysPos start, IndividualCollector& collector) {
-  std::vector<char> buffer(kScanBlockSize + kBlockSlack);
+bool ScanBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
+                IndividualCollector& collector) {
+  std::vector<char> buffer(blockBytes + kBlockSlack);
   char* data = buffer.data();
   SysPos blockStart = start;  // file position of data[0]
   std::size_t kept = 0;       // bytes of an unfinished line moved to the front of the block
@@ -525,10 +535,10 @@ bool ScanBlocks(FileHandle h, SysPos start, IndividualCollector& collector) {
   bool skippingLongLine = false;
   for (;;) {
     std::size_t got = 0;
-    if (ReadAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &got) != 0) return false;
+    if (ReadAt(h, blockStart + kept, data + kept, blockBytes - kept, &got) != 0) return false;
     const std::size_t filled = kept + got;
     std::memset(data + filled, 0, kBlockSlack);
-    const bool atEnd = filled < kScanBlockSize;
+    const bool atEnd = filled < blockBytes;
     std::size_t cursor = 0;  // the first line start of the block not yet looked at
     if (skippingLongLine) {
       const std::size_t end = FindLineEnd(data, filled);
@@ -586,15 +596,17 @@ bool ScanBlocks(FileHandle h, SysPos start, IndividualCollector& collector) {
 
 }  // namespace
 
-bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
+bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
+                         const NameScanOptions& options) {
   BufferedFile& file = *db.file;
   const SysPos saved = file.GetPosition();
   IndividualCollector collector(db.ansel, visit);
   bool read = false;
-  if (file.Encoding() == StreamEncoding::Bytes && !file.ReadFailed()) {
+  if (!options.lineReader && file.Encoding() == StreamEncoding::Bytes && !file.ReadFailed()) {
     // Positioned reads of the database's own descriptor: the file it opened, whatever is under
     // its name by now.
-    read = ScanBlocks(file.Handle(), file.StartOfData(), collector);
+    read = ScanBlocks(file.Handle(), file.StartOfData(),
+                      std::max(options.blockBytes, kSmallestScanBlock), collector);
   } else {
     read = ScanWithLineReader(db, collector);
   }

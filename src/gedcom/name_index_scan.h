@@ -4,6 +4,9 @@
 // The pass walks the file as the page of everyone does (NextIndividual): it stops at the first
 // line without a level number (the end of the file, an empty line) or at the level-0 TRLR line,
 // and reads each individual's lines as ReadSubTree would place them, without building a tree.
+// Files of plain bytes are read in large blocks in which the lines that cannot matter (those of
+// levels 2 and deeper other than DATE lines, level-1 lines of other tags) are passed over by
+// their first bytes, found 64 bytes at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +32,19 @@ struct NameRecord {
 // Called for each individual; returning false ends the pass early.
 using NameRecordVisitor = std::function<bool(const NameRecord&)>;
 
+// How the pass reads the file. The defaults are what the program uses; the others let tests
+// compare the two ways of reading and put block ends anywhere.
+struct NameScanOptions {
+  // Files of plain bytes are read in large blocks straight from the file, and only the lines
+  // that can matter are looked at; with this set they are read line by line through the
+  // buffered file, as UTF-16 and UTF-32 files always are.
+  bool lineReader = false;
+  std::size_t blockBytes = 1 << 20;  // bytes per read of the block scan (at least 1024)
+};
+
 // Walks `db` from the start and calls `visit` for every individual. The read position of the
 // database's file is restored afterwards. True when the walk reached its end; false when `visit`
-// ended it or a read of the system failed (the records visited may then be incomplete).
-bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit);
+// ended it or a read of the system failed (the records visited may then be incomplete). Both ways
+// of reading give the same records.
+bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
+                         const NameScanOptions& options = {});
