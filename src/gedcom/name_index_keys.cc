@@ -132,29 +132,40 @@ std::string FoldCase(std::string_view text, NameTextForm form) {
 }
 
 void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out) {
-  const bool latin1 = form == NameTextForm::kLatin1;
-  const bool utf8 = form == NameTextForm::kUtf8;
+  // Most texts fold byte by byte into as many bytes: ASCII, and every byte of 8-bit text.
+  const std::size_t start = out->size();
+  out->resize(start + text.size());
+  char* to = out->data() + start;
   std::size_t i = 0;
+  if (form != NameTextForm::kUtf8) {
+    const bool latin1 = form == NameTextForm::kLatin1;
+    for (; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      const bool latin1Lower = latin1 && c >= 0xE0 && c != 0xF7 && c != 0xFF;
+      to[i] = (c >= 'a' && c <= 'z') || latin1Lower ? static_cast<char>(c - 0x20)
+                                                    : static_cast<char>(c);
+    }
+    return;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) break;
+    to[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : static_cast<char>(c);
+  }
+  if (i == text.size()) return;
+  // From the first letter beyond ASCII on, letters may change their length.
+  out->resize(start + i);
   while (i < text.size()) {
-    // A run of bytes that are folded one by one: ASCII, and every byte of 8-bit text.
-    std::size_t end = i;
-    while (end < text.size() && (!utf8 || static_cast<unsigned char>(text[end]) < 0x80)) ++end;
-    if (end > i) {
-      const std::size_t at = out->size();
-      out->resize(at + end - i);
-      char* to = out->data() + at;
-      for (; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool latin1Lower = latin1 && c >= 0xE0 && c != 0xF7 && c != 0xFF;
-        *to++ = (c >= 'a' && c <= 'z') || latin1Lower ? static_cast<char>(c - 0x20)
-                                                      : static_cast<char>(c);
-      }
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out->push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : static_cast<char>(c));
+      ++i;
       continue;
     }
     std::uint32_t cp = 0;
     std::size_t length = 0;
     if (!DecodeUtf8(text.substr(i), &cp, &length)) {
-      out->push_back(text[i]);
+      out->push_back(static_cast<char>(c));
       ++i;
       continue;
     }

@@ -266,8 +266,9 @@ std::size_t FindLineEnd(const char* begin, std::size_t length) {
 
 // One block of the file in memory and the pass over its lines.
 struct ScanBlock {
-  const char* data;      // the block's bytes, followed by kBlockSlack bytes of 0
-  std::size_t complete;  // the lines that start before this offset end in the block
+  const char* data;         // the block's bytes, followed by kBlockSlack bytes of 0
+  std::size_t complete;     // the lines that start before this offset end in the block
+  std::size_t vectorBytes;  // the widest vectors to classify bytes with (16, 32 or 64)
 };
 
 // Hands the line that starts at `begin` to the collector; `available` bytes from `begin` belong
@@ -364,6 +365,26 @@ __attribute__((target("avx2"))) inline ByteKinds KindsAtAvx2(const char* p) {
   }
   return kinds;
 }
+
+// KindsAt 64 bytes at a time, for processors that have AVX-512BW: a comparison gives the mask.
+__attribute__((target("avx512bw"))) inline ByteKinds KindsAtAvx512(const char* p) {
+  const __m512i v = _mm512_loadu_si512(p);
+  ByteKinds kinds;
+  kinds.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+  kinds.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
+  kinds.space = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
+  kinds.high =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('2')), _mm512_set1_epi8(7));
+  kinds.one = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('1'));
+  kinds.two = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('2'));
+  const __m512i small = _mm512_or_si512(v, _mm512_set1_epi8(0x20));  // letters in lower case
+  kinds.d = _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('d'));
+  kinds.tag = kinds.d | _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('n')) |
+              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('r')) |
+              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('b')) |
+              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('c'));
+  return kinds;
+}
 #endif
 
 // The kinds of the byte before a chunk, carried from one chunk to the next (bit 0).
@@ -454,6 +475,21 @@ __attribute__((target("avx2"))) LineVerdict ExamineChunksAvx2(const ScanBlock& b
   }
   return LineVerdict::kNext;
 }
+
+// ExamineChunks with the bytes classified by AVX-512BW.
+__attribute__((target("avx512bw"))) LineVerdict ExamineChunksAvx512(
+    const ScanBlock& block, std::size_t from, IndividualCollector& collector) {
+  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
+  ByteKinds at = KindsAtAvx512(block.data + from);
+  for (std::size_t base = from; base < block.complete; base += 64) {
+    const ByteKinds next = KindsAtAvx512(block.data + base + 64);
+    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
+      return LineVerdict::kStop;
+    }
+    at = next;
+  }
+  return LineVerdict::kNext;
+}
 #endif
 #else
 // True when the line starting at `line` is of the plain form and can change nothing: a level of
@@ -481,8 +517,10 @@ inline bool BlankLineFollows(const char* data, std::size_t at) {
 LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
                               IndividualCollector& collector) {
 #if defined(NAME_SCAN_AVX2)
+  static const bool avx512 = __builtin_cpu_supports("avx512bw");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return ExamineChunksAvx2(block, from, collector);
+  if (avx512 && block.vectorBytes >= 64) return ExamineChunksAvx512(block, from, collector);
+  if (avx2 && block.vectorBytes >= 32) return ExamineChunksAvx2(block, from, collector);
 #endif
 #if defined(__SSE2__)
   return ExamineChunks(block, from, collector);
@@ -524,8 +562,9 @@ std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t fil
 }
 
 // The pass over the file `h` from `start` in blocks; false when a read failed.
-bool ScanBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
+bool ScanBlocks(FileHandle h, SysPos start, const NameScanOptions& options,
                 IndividualCollector& collector) {
+  const std::size_t blockBytes = std::max(options.blockBytes, kSmallestScanBlock);
   std::vector<char> buffer(blockBytes + kBlockSlack);
   char* data = buffer.data();
   SysPos blockStart = start;  // file position of data[0]
@@ -561,7 +600,7 @@ bool ScanBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
     }
     // Lines that start before `complete` end in this block.
     const std::size_t complete = CompleteLinesEnd(data, cursor, filled, atEnd);
-    const ScanBlock block{data, complete};
+    const ScanBlock block{data, complete, options.vectorBytes};
     if (cursor < complete &&
         (ExamineLine(data + cursor, complete - cursor, collector) == LineVerdict::kStop ||
          ExamineLineStarts(block, cursor + 1, collector) == LineVerdict::kStop)) {
@@ -605,8 +644,7 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
   if (!options.lineReader && file.Encoding() == StreamEncoding::Bytes && !file.ReadFailed()) {
     // Positioned reads of the database's own descriptor: the file it opened, whatever is under
     // its name by now.
-    read = ScanBlocks(file.Handle(), file.StartOfData(),
-                      std::max(options.blockBytes, kSmallestScanBlock), collector);
+    read = ScanBlocks(file.Handle(), file.StartOfData(), options, collector);
   } else {
     read = ScanWithLineReader(db, collector);
   }

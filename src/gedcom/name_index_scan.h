@@ -40,6 +40,9 @@ struct NameScanOptions {
   // buffered file, as UTF-16 and UTF-32 files always are.
   bool lineReader = false;
   std::size_t blockBytes = 1 << 20;  // bytes per read of the block scan (at least 1024)
+  // The widest vectors the block scan classifies bytes with, as far as the processor has them:
+  // 64 bytes (AVX-512BW), 32 (AVX2), 16 (SSE2); every width gives the same records.
+  std::size_t vectorBytes = 64;
 };
 
 // Walks `db` from the start and calls `visit` for every individual. The read position of the

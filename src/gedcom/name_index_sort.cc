@@ -64,15 +64,10 @@ RecordView ViewAt(const char* bytes) {
           std::string_view(bytes + kHeaderBytes + keyLength, payloadLength)};
 }
 
-// The order of two items of the block `base`: by key, then by the place the record was added,
-// so that equal keys keep the order they came in.
-bool ItemBefore(const NameRecordSorter::Item& a, const NameRecordSorter::Item& b,
-                const char* base) {
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (a.head[i] != b.head[i]) return a.head[i] < b.head[i];
-  }
-  // The first 32 bytes agree (a key shorter than that is padded with 0 bytes, so a shorter key
-  // is the start of the other as far as it goes).
+// ItemBefore for two items whose first 32 key bytes agree (a key shorter than that is padded
+// with 0 bytes, so a shorter key is the start of the other as far as it goes).
+[[gnu::noinline]] bool TiedItemBefore(const NameRecordSorter::Item& a,
+                                      const NameRecordSorter::Item& b, const char* base) {
   if (a.keyLength > kHeadBytes && b.keyLength > kHeadBytes) {
     const std::size_t common = std::min(a.keyLength, b.keyLength) - kHeadBytes;
     const int order = std::memcmp(base + a.offset + kHeaderBytes + kHeadBytes,
@@ -81,6 +76,17 @@ bool ItemBefore(const NameRecordSorter::Item& a, const NameRecordSorter::Item& b
   }
   if (a.keyLength != b.keyLength) return a.keyLength < b.keyLength;
   return a.offset < b.offset;
+}
+
+// The order of two items of the block `base`: by key, then by the place the record was added,
+// so that equal keys keep the order they came in.
+[[gnu::always_inline]] inline bool ItemBefore(const NameRecordSorter::Item& a,
+                                              const NameRecordSorter::Item& b, const char* base) {
+  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+  if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
+  if (a.head[3] != b.head[3]) return a.head[3] < b.head[3];
+  return TiedItemBefore(a, b, base);
 }
 
 // Reads the records of one run in large pieces; or, made with the sorted items of the block, the

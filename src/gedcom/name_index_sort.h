@@ -56,7 +56,7 @@ class CountingFileWriter {
 
 struct NameSortLimits {
   // Bytes of the block that holds the records in memory (their bytes and 40 bytes more each).
-  std::size_t memoryBytes = 48 * 1024 * 1024;
+  std::size_t memoryBytes = 32 * 1024 * 1024;
   std::size_t mergeFanIn = 32;  // runs merged at once, each through 128 KiB
 };
 

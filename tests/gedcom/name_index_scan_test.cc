@@ -141,10 +141,14 @@ TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd
       byLines.lineReader = true;
       const std::vector<std::string> expected = Records(*db, byLines);
       EXPECT_EQ(expected, c.expected);
-      for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
-        NameScanOptions blocks;
-        blocks.blockBytes = size;
-        ASSERT_EQ(Records(*db, blocks), expected) << "blocks of " << size << " bytes";
+      for (const std::size_t vector : {16u, 32u, 64u}) {
+        for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
+          NameScanOptions blocks;
+          blocks.blockBytes = size;
+          blocks.vectorBytes = vector;
+          ASSERT_EQ(Records(*db, blocks), expected)
+              << "blocks of " << size << " bytes, vectors of " << vector;
+        }
       }
       EXPECT_EQ(Records(*db, {}), expected);
     }
@@ -168,10 +172,14 @@ TEST_F(NameScanTest, TheBlockScanOfAGeneratedDatabaseGivesTheRecordsOfTheLineRea
   const std::vector<std::string> expected = Records(*db, byLines);
   ASSERT_EQ(expected.size(), 4001u);
   EXPECT_EQ(expected.back(), "completed");
-  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
-    NameScanOptions blocks;
-    blocks.blockBytes = size;
-    EXPECT_TRUE(Records(*db, blocks) == expected) << "blocks of " << size << " bytes";
+  for (const std::size_t vector : {16u, 32u, 64u}) {
+    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
+      NameScanOptions blocks;
+      blocks.blockBytes = size;
+      blocks.vectorBytes = vector;
+      EXPECT_TRUE(Records(*db, blocks) == expected)
+          << "blocks of " << size << " bytes, vectors of " << vector;
+    }
   }
 }
 
