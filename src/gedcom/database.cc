@@ -1,6 +1,7 @@
 #include "gedcom/database.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "foundation/ascii_case.h"
@@ -32,6 +33,12 @@ bool IsUnicodeCharsetName(std::string_view name) {
 std::vector<std::unique_ptr<GedcomDatabase>>& OpenDatabases() {
   static std::vector<std::unique_ptr<GedcomDatabase>> databases;
   return databases;
+}
+
+// True once a database could not be opened for want of file handles (AnyDatabaseReadFailed).
+bool& HandlesRanOut() {
+  static bool ranOut = false;
+  return ranOut;
 }
 
 // The name as the list and the file names use it: up to its first 0 character, cut to the line
@@ -80,7 +87,10 @@ bool OpenDatabase(std::string_view name, GedcomDatabase** db, std::string* fileN
   auto handle = std::make_unique<GedcomDatabase>();
   handle->name = normal;
   handle->file = OpenBufferedFile(base + ".GED", true);
-  if (!IsBufferedFileOpen(handle->file.get())) return false;
+  if (!IsBufferedFileOpen(handle->file.get())) {
+    if (errno == EMFILE || errno == ENFILE) HandlesRanOut() = true;
+    return false;
+  }
   handle->index = OpenIndex(*handle->file, base);
   const CharsetInfo charset = DetectCharset(*handle->file, CharsetRulesSetting());
   handle->charsetName = charset.charsetName;
@@ -99,12 +109,16 @@ void CloseDatabase(GedcomDatabase** db) {
   *db = nullptr;
 }
 
-void CloseAllDatabases() { OpenDatabases().clear(); }
+void CloseAllDatabases() {
+  OpenDatabases().clear();
+  HandlesRanOut() = false;
+}
 
 std::size_t OpenDatabaseCount() { return OpenDatabases().size(); }
 
 bool AnyDatabaseReadFailed() {
-  return std::any_of(OpenDatabases().begin(), OpenDatabases().end(),
+  return HandlesRanOut() ||
+         std::any_of(OpenDatabases().begin(), OpenDatabases().end(),
                      [](const auto& db) { return db->file != nullptr && db->file->ReadFailed(); });
 }
 

@@ -214,14 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Corpus, HostileInput, ::testing::ValuesIn(HostileCases(
 
 namespace {
 
-// Runs Tolvar on the chain of databases with the usual limit of 1024 open files, soft and hard,
-// so that the limit cannot be raised.
-BoundedResult RunOnChain(const std::string& site, const std::string& query) {
+// Runs Tolvar on the chain of databases with a limit of open files, soft and hard, so that the
+// limit cannot be raised: by default the usual 1024.
+BoundedResult RunOnChain(const std::string& site, const std::string& query,
+                         rlim_t openFiles = 1024) {
   const BoundedResult result = RunBounded(
       {.program = TOLVAR_PATH,
        .workingDirectory = site,
        .environment = {{"QUERY_STRING", query}, {"HTTP_ACCEPT_LANGUAGE", "en"}, {"TZ", "UTC"}},
-       .openFiles = 1024});
+       .openFiles = openFiles});
   ExpectWithinBounds(result, "Tolvar chain " + query);
   EXPECT_EQ(result.exitStatus, 0) << result.standardError;
   EXPECT_TRUE(EndsWith(result.standardOutput, "</body></html>\r\n"));
@@ -251,6 +252,15 @@ TEST(HostileChain, EveryLinkedDatabaseIsListedWithinTheOpenFileLimit) {
     at = found + heading.size();
   }
   EXPECT_EQ(all.standardOutput.find("</h3>", at), std::string::npos) << "a database twice";
+  constexpr std::string_view kIncomplete = "this page is incomplete";
+  EXPECT_EQ(all.standardOutput.find(kIncomplete), std::string::npos);
+
+  // With too few open files for the whole chain, the databases that could not be opened are
+  // missing, and the page says that it is incomplete.
+  const BoundedResult cut = RunOnChain(site.Path(), "D=chain000&V=G", 400);
+  const std::string lastHeading = ": " + testing_support::ChainDatabase(kLast) + ".ged</h3>";
+  EXPECT_EQ(cut.standardOutput.find(lastHeading), std::string::npos);
+  EXPECT_NE(cut.standardOutput.find(kIncomplete), std::string::npos);
 
   // Ancestors and descendants: 128 generations, each in the next database.
   const BoundedResult up = RunOnChain(site.Path(), "D=chain000&P=I1&V=A");

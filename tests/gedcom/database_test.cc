@@ -1,10 +1,13 @@
 #include "gedcom/database.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +136,38 @@ TEST_F(DatabaseTest, MissingDatabaseFailsAndNamesTheFileTried) {
   EXPECT_EQ(db, nullptr);
   EXPECT_EQ(fileName, DataPath("nosuch.GED"));
   EXPECT_EQ(OpenDatabaseCount(), 0u);
+}
+
+TEST_F(DatabaseTest, RunningOutOfFileHandlesIsReportedButAMissingDatabaseIsNot) {
+  constexpr int kDatabases = 20;
+  for (int i = 0; i < kDatabases; ++i) {
+    WriteDatabase("db" + std::to_string(i) + ".GED", kFamily);
+    Open("db" + std::to_string(i));  // builds the index, so that later opens read two files
+  }
+  CloseAllDatabases();
+  GedcomDatabase* db = nullptr;
+  EXPECT_FALSE(OpenDatabase("nosuch", &db));
+  EXPECT_FALSE(AnyDatabaseReadFailed());
+  // A process that may open only a few more files: its later databases fail to open, and pages
+  // must say that they are incomplete.
+  const auto withFewHandles = [] {
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    const rlim_t limit = static_cast<rlim_t>(lowestFree) + 7;
+    const rlimit few{.rlim_cur = limit, .rlim_max = limit};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) std::_Exit(3);
+    int opened = 0;
+    for (int i = 0; i < kDatabases; ++i) {
+      GedcomDatabase* each = nullptr;
+      if (OpenDatabase("db" + std::to_string(i), &each)) ++opened;
+    }
+    const bool reported = AnyDatabaseReadFailed();
+    CloseAllDatabases();
+    // Exit 0: some opened, the rest failed, the failure reported and forgotten at the end.
+    const bool ok = opened > 0 && opened < kDatabases && reported && !AnyDatabaseReadFailed();
+    std::_Exit(ok ? 0 : 4);
+  };
+  EXPECT_EXIT(withFewHandles(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DatabaseTest, GeneratorOpensNamesInTheWorkingDirectoryWithItsCharsetRules) {
