@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <optional>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/line_blocks.h"
 #include "gedcom/line_ends.h"
 
 namespace {
@@ -49,14 +48,6 @@ bool ScanWithLineReader(BufferedFile& gedcom, const IndexEntryVisitor& visit) {
   return !stopped && !gedcom.ReadFailed();
 }
 
-// The index of the first CR or LF in begin[0, length), or length.
-std::size_t FindLineEnd(const char* begin, std::size_t length) {
-  for (std::size_t i = 0; i < length; ++i) {
-    if (IsLineEndByte(begin[i])) return i;
-  }
-  return length;
-}
-
 // Looks at a line of the block scan, given as it stands in the file (at least its first
 // kLineCapacity characters and its line end, unless it is the file's last line), as the line
 // reader would deliver it. `scratch` is the buffer the line is parsed in.
@@ -80,13 +71,6 @@ inline bool IsPlainSubRecordLine(const char* line) {
          line[2] != kEndOfFileMark && !IsLineEndByte(line[2]);
 }
 
-// True when the line end at data[at - 1] is followed by a blank line: data[at - 1] and data[at]
-// are two line ends (equal bytes), or begin a run of three or more line-end bytes, which holds
-// two line ends at least since a pair is at most two bytes. A pair alone is no blank line.
-inline bool BlankLineFollows(const char* data, std::size_t at) {
-  return IsLineEndByte(data[at - 1]) && IsLineEndByte(data[at]) &&
-         (data[at - 1] == data[at] || IsLineEndByte(data[at + 1]));
-}
 #endif
 
 // One block of the file in memory and the pass over its lines.
@@ -164,100 +148,26 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
   return LineVerdict::kNext;
 }
 
-// Where the line that starts with the line-end byte data[at] ends in data[0, filled): behind its
-// pair, if any. A line end on the last byte of a block that does not end the file is not
-// complete yet (nullopt): its partner may be the next block's first byte.
-std::optional<std::size_t> BehindLineEnd(const char* data, std::size_t at, std::size_t filled,
-                                         bool atEnd) {
-  if (at + 1 == filled && !atEnd) return std::nullopt;
-  return at + LineEndLength(data + at, filled - at);
-}
-
-// The offset before which every line starts and ends in data[from, filled): behind the last line
-// end that is followed by a byte other than CR or LF in the block, so that the line end and any
-// blank lines before it lie wholly in the block. `from` when there is none; `filled` at the end of
-// the file.
-std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t filled, bool atEnd) {
-  if (atEnd) return filled;
-  std::size_t end = filled;
-  while (end > from && IsLineEndByte(data[end - 1])) --end;   // a run that may go on
-  while (end > from && !IsLineEndByte(data[end - 1])) --end;  // the unfinished last line
-  return end;
-}
-
 bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
-  std::vector<char> buffer(kScanBlockSize + kBlockSlack);
-  char* data = buffer.data();
-  SysPos blockStart = start;  // file position of data[0]
-  std::size_t kept = 0;       // bytes of an unfinished line moved to the front of the block
-  // True while the rest of a line longer than the block is skipped: its first characters have
-  // been looked at already.
-  bool skippingLongLine = false;
   bool stopped = false;
   std::string scratch;
-  for (;;) {
-    std::size_t got = 0;
-    if (ReadAt(h, blockStart + kept, data + kept, kScanBlockSize - kept, &got) != 0) {
-      return false;  // the rest of the file is unknown: no index from this
-    }
-    const std::size_t filled = kept + got;
-    std::memset(data + filled, 0, kBlockSlack);
-    const bool atEnd = filled < kScanBlockSize;
-    std::size_t cursor = 0;  // the first line start of the block not yet looked at
-    if (skippingLongLine) {
-      const std::size_t end = FindLineEnd(data, filled);
-      if (end == filled) {
-        if (atEnd) break;
-        blockStart += filled;
-        kept = 0;
-        continue;
-      }
-      const std::optional<std::size_t> behind = BehindLineEnd(data, end, filled, atEnd);
-      if (!behind) {
-        // Keep the line end for the next block, where its partner can be seen.
-        data[0] = data[end];
-        kept = 1;
-        blockStart += end;
-        continue;
-      }
-      cursor = *behind;
-      skippingLongLine = false;
-    }
-    // Lines that start before `complete` end in this block.
-    const std::size_t complete = CompleteLinesEnd(data, cursor, filled, atEnd);
-    const ScanBlock block{data, blockStart, complete, &scratch};
-    if (cursor < complete &&
-        (ExamineLine(block, cursor, visit, &stopped) == LineVerdict::kStop ||
-         ExamineLineStarts(block, cursor + 1, visit, &stopped) == LineVerdict::kStop)) {
-      break;
-    }
-    if (atEnd) break;
-    if (complete == 0) {
-      // One line fills the whole block (with at most a line end of its own at the very end):
-      // look at its beginning now and skip the rest.
-      if (LookAtRawLine(data, filled, blockStart, &scratch, visit, &stopped) ==
-          LineVerdict::kStop) {
-        break;
-      }
-      skippingLongLine = true;
-      const std::size_t end = FindLineEnd(data, filled);
-      if (end < filled) {
-        // The line end is the run at the block's end: keep it for the next block.
-        kept = filled - end;
-        std::memmove(data, data + end, kept);
-        blockStart += end;
-      } else {
-        blockStart += filled;
-        kept = 0;
-      }
-      continue;
-    }
-    // Keep the unfinished last line and read behind it.
-    kept = filled - complete;
-    std::memmove(data, data + complete, kept);
-    blockStart += complete;
-  }
-  return !stopped;
+  const LineBlocksEnd end = ReadLineBlocks(
+      h, start, kScanBlockSize, kBlockSlack,
+      [&](const LineBlock& lines) {
+        const ScanBlock block{lines.data, lines.start, lines.complete, &scratch};
+        const bool stop =
+            ExamineLine(block, lines.cursor, visit, &stopped) == LineVerdict::kStop ||
+            ExamineLineStarts(block, lines.cursor + 1, visit, &stopped) == LineVerdict::kStop;
+        return stop ? LinesVerdict::kStop : LinesVerdict::kGoOn;
+      },
+      [&](const char* data, std::size_t filled, SysPos position) {
+        return LookAtRawLine(data, filled, position, &scratch, visit, &stopped) ==
+                       LineVerdict::kStop
+                   ? LinesVerdict::kStop
+                   : LinesVerdict::kGoOn;
+      });
+  // A failed read leaves the rest of the file unknown: no index from this.
+  return end != LineBlocksEnd::kReadFailed && !stopped;
 }
 
 }  // namespace

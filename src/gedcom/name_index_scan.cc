@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -13,6 +10,7 @@
 
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/line_blocks.h"
 #include "gedcom/line_ends.h"
 #include "gedcom/name_index_keys.h"
 
@@ -258,12 +256,6 @@ std::size_t LineLength(const char* begin, std::size_t available) {
 #endif
 }
 
-// The index of the first CR or LF in begin[0, length), or length.
-std::size_t FindLineEnd(const char* begin, std::size_t length) {
-  const auto end = std::find_if(begin, begin + length, IsLineEndByte);
-  return static_cast<std::size_t>(end - begin);
-}
-
 // One block of the file in memory and the pass over its lines.
 struct ScanBlock {
   const char* data;         // the block's bytes, followed by kBlockSlack bytes of 0
@@ -500,11 +492,6 @@ inline bool IsIdleLine(const char* line) {
   return plain && !(line[0] == '2' && (line[2] == 'D' || line[2] == 'd'));
 }
 
-// True when the line end at data[at - 1] is followed by a blank line (see the pass below).
-inline bool BlankLineFollows(const char* data, std::size_t at) {
-  return IsLineEndByte(data[at - 1]) && IsLineEndByte(data[at]) &&
-         (data[at - 1] == data[at] || IsLineEndByte(data[at + 1]));
-}
 #endif
 
 // Hands every line that starts in [from, block.complete) behind a line end to the collector,
@@ -540,96 +527,27 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
 #endif
 }
 
-// Where the line that starts with the line-end byte data[at] ends in data[0, filled): behind its
-// pair, if any. A line end on the last byte of a block that does not end the file is not
-// complete yet (nullopt): its partner may be the next block's first byte.
-std::optional<std::size_t> BehindLineEnd(const char* data, std::size_t at, std::size_t filled,
-                                         bool atEnd) {
-  if (at + 1 == filled && !atEnd) return std::nullopt;
-  return at + LineEndLength(data + at, filled - at);
-}
-
-// The offset before which every line starts and ends in data[from, filled): behind the last line
-// end that is followed by a byte other than CR or LF in the block, so that the line end and any
-// blank lines before it lie wholly in the block. `from` when there is none; `filled` at the end of
-// the file.
-std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t filled, bool atEnd) {
-  if (atEnd) return filled;
-  std::size_t end = filled;
-  while (end > from && IsLineEndByte(data[end - 1])) --end;   // a run that may go on
-  while (end > from && !IsLineEndByte(data[end - 1])) --end;  // the unfinished last line
-  return end;
-}
-
 // The pass over the file `h` from `start` in blocks; false when a read failed.
 bool ScanBlocks(FileHandle h, SysPos start, const NameScanOptions& options,
                 IndividualCollector& collector) {
   const std::size_t blockBytes = std::max(options.blockBytes, kSmallestScanBlock);
-  std::vector<char> buffer(blockBytes + kBlockSlack);
-  char* data = buffer.data();
-  SysPos blockStart = start;  // file position of data[0]
-  std::size_t kept = 0;       // bytes of an unfinished line moved to the front of the block
-  // True while the rest of a line longer than the block is skipped: its first characters have
-  // been looked at already.
-  bool skippingLongLine = false;
-  for (;;) {
-    std::size_t got = 0;
-    if (ReadAt(h, blockStart + kept, data + kept, blockBytes - kept, &got) != 0) return false;
-    const std::size_t filled = kept + got;
-    std::memset(data + filled, 0, kBlockSlack);
-    const bool atEnd = filled < blockBytes;
-    std::size_t cursor = 0;  // the first line start of the block not yet looked at
-    if (skippingLongLine) {
-      const std::size_t end = FindLineEnd(data, filled);
-      if (end == filled) {
-        if (atEnd) break;
-        blockStart += filled;
-        kept = 0;
-        continue;
-      }
-      const std::optional<std::size_t> behind = BehindLineEnd(data, end, filled, atEnd);
-      if (!behind) {
-        // Keep the line end for the next block, where its partner can be seen.
-        data[0] = data[end];
-        kept = 1;
-        blockStart += end;
-        continue;
-      }
-      cursor = *behind;
-      skippingLongLine = false;
-    }
-    // Lines that start before `complete` end in this block.
-    const std::size_t complete = CompleteLinesEnd(data, cursor, filled, atEnd);
-    const ScanBlock block{data, complete, options.vectorBytes};
-    if (cursor < complete &&
-        (ExamineLine(data + cursor, complete - cursor, collector) == LineVerdict::kStop ||
-         ExamineLineStarts(block, cursor + 1, collector) == LineVerdict::kStop)) {
-      return true;
-    }
-    if (atEnd) break;
-    if (complete == 0) {
-      // One line fills the whole block (with at most a line end of its own at the very end):
-      // look at its beginning now and skip the rest.
-      if (ExamineLine(data, filled, collector) == LineVerdict::kStop) return true;
-      skippingLongLine = true;
-      const std::size_t end = FindLineEnd(data, filled);
-      if (end < filled) {
-        // The line end is the run at the block's end: keep it for the next block.
-        kept = filled - end;
-        std::memmove(data, data + end, kept);
-        blockStart += end;
-      } else {
-        blockStart += filled;
-        kept = 0;
-      }
-      continue;
-    }
-    // Keep the unfinished last line and read behind it.
-    kept = filled - complete;
-    std::memmove(data, data + complete, kept);
-    blockStart += complete;
-  }
-  collector.End();
+  const LineBlocksEnd end = ReadLineBlocks(
+      h, start, blockBytes, kBlockSlack,
+      [&](const LineBlock& lines) {
+        const ScanBlock block{lines.data, lines.complete, options.vectorBytes};
+        const bool stop =
+            ExamineLine(lines.data + lines.cursor, lines.complete - lines.cursor, collector) ==
+                LineVerdict::kStop ||
+            ExamineLineStarts(block, lines.cursor + 1, collector) == LineVerdict::kStop;
+        return stop ? LinesVerdict::kStop : LinesVerdict::kGoOn;
+      },
+      [&](const char* data, std::size_t filled, SysPos /*position*/) {
+        return ExamineLine(data, filled, collector) == LineVerdict::kStop ? LinesVerdict::kStop
+                                                                          : LinesVerdict::kGoOn;
+      });
+  if (end == LineBlocksEnd::kReadFailed) return false;
+  // A pass that a line stopped has ended its people there already.
+  if (end == LineBlocksEnd::kEnd) collector.End();
   return true;
 }
 
