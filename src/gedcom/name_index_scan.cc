@@ -437,18 +437,28 @@ struct ChunkCarry {
   return LineVerdict::kNext;
 }
 
-LineVerdict ExamineChunks(const ScanBlock& block, std::size_t from,
-                          IndividualCollector& collector) {
+// The pass over the 64-byte chunks of a block from `from`, with the bytes classified by
+// `Classify`. It is inlined into each caller below, so that each compiles the classification for
+// the processor features it is made for.
+template <ByteKinds (*Classify)(const char*)>
+[[gnu::always_inline]] inline LineVerdict ExamineChunksWith(const ScanBlock& block,
+                                                            std::size_t from,
+                                                            IndividualCollector& collector) {
   ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
-  ByteKinds at = KindsAt(block.data + from);
+  ByteKinds at = Classify(block.data + from);
   for (std::size_t base = from; base < block.complete; base += 64) {
-    const ByteKinds next = KindsAt(block.data + base + 64);
+    const ByteKinds next = Classify(block.data + base + 64);
     if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
       return LineVerdict::kStop;
     }
     at = next;
   }
   return LineVerdict::kNext;
+}
+
+LineVerdict ExamineChunks(const ScanBlock& block, std::size_t from,
+                          IndividualCollector& collector) {
+  return ExamineChunksWith<KindsAt>(block, from, collector);
 }
 
 #if defined(NAME_SCAN_AVX2)
@@ -456,31 +466,13 @@ LineVerdict ExamineChunks(const ScanBlock& block, std::size_t from,
 __attribute__((target("avx2"))) LineVerdict ExamineChunksAvx2(const ScanBlock& block,
                                                               std::size_t from,
                                                               IndividualCollector& collector) {
-  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
-  ByteKinds at = KindsAtAvx2(block.data + from);
-  for (std::size_t base = from; base < block.complete; base += 64) {
-    const ByteKinds next = KindsAtAvx2(block.data + base + 64);
-    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
-      return LineVerdict::kStop;
-    }
-    at = next;
-  }
-  return LineVerdict::kNext;
+  return ExamineChunksWith<KindsAtAvx2>(block, from, collector);
 }
 
 // ExamineChunks with the bytes classified by AVX-512BW.
 __attribute__((target("avx512bw"))) LineVerdict ExamineChunksAvx512(
     const ScanBlock& block, std::size_t from, IndividualCollector& collector) {
-  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
-  ByteKinds at = KindsAtAvx512(block.data + from);
-  for (std::size_t base = from; base < block.complete; base += 64) {
-    const ByteKinds next = KindsAtAvx512(block.data + base + 64);
-    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
-      return LineVerdict::kStop;
-    }
-    at = next;
-  }
-  return LineVerdict::kNext;
+  return ExamineChunksWith<KindsAtAvx512>(block, from, collector);
 }
 #endif
 #else
