@@ -15,6 +15,7 @@
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/request_context.h"
 #include "index_checks.h"
+#include "support/data_directory.h"
 #include "support/test_support.h"
 #include "unicode_forms.h"
 
@@ -34,17 +35,8 @@ std::string Dump(const RecordNode* node, int depth = 0) {
   return out;
 }
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public InDataDirectory {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir_.File("data"));
-    SetDataDirectory(dir_.File("data") + "/");
-  }
-  void TearDown() override {
-    CloseAllDatabases();
-    SetDataDirectory("data/");
-  }
-
   void WriteDatabase(const std::string& fileName, const std::string& content) {
     WriteFile(dir_.File("data/" + fileName), content);
   }
@@ -89,8 +81,6 @@ class DatabaseTest : public ::testing::Test {
     ReadRecordTree(db, &tree);
     return Dump(tree.get());
   }
-
-  TempDir dir_;
 };
 
 const std::string kFamily =

@@ -19,6 +19,7 @@
 #include "gedcom/index_temp_files.h"
 #include "gedcom/name_index.h"
 #include "gedcom/record_index.h"
+#include "support/data_directory.h"
 #include "support/test_support.h"
 
 using testing_support::ListDirectory;
@@ -184,17 +185,8 @@ pid_t EndedProcess() {
   return child;
 }
 
-class LeftoverTempFilesTest : public ::testing::Test {
+class LeftoverTempFilesTest : public InDataDirectory {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir_.File("data"));
-    SetDataDirectory(dir_.File("data") + "/");
-  }
-  void TearDown() override {
-    CloseAllDatabases();
-    SetDataDirectory("data/");
-  }
-
   // Plants, beside the index `indexFile` (of data/), the files a killed build of an ended process
   // left, those of a build that still runs, and names of other shapes; gives the names that must
   // stay, in the order ListDirectory gives them.
@@ -221,8 +213,6 @@ class LeftoverTempFilesTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  TempDir dir_;
 };
 
 TEST_F(LeftoverTempFilesTest, RecordIndexBuildRemovesThoseOfEndedProcessesOnly) {

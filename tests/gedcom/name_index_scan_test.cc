@@ -15,6 +15,7 @@
 #include "foundation/output_sink.h"
 #include "gedcom/name_index.h"
 #include "gedgen_lib.h"
+#include "support/data_directory.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -22,24 +23,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-class NameScanTest : public ::testing::Test {
+class NameScanTest : public InDataDirectory {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir_.File("data"));
-    SetDataDirectory(dir_.File("data") + "/");
-  }
-  void TearDown() override {
-    CloseAllDatabases();
-    SetDataDirectory("data/");
-  }
-
-  GedcomDatabase* Database(const std::string& name, std::string_view lines) {
-    WriteFile(dir_.File("data/" + name + ".GED"), lines);
-    GedcomDatabase* db = nullptr;
-    EXPECT_TRUE(OpenDatabase(name, &db));
-    return db;
-  }
-
   // Every record the pass gives, one text each, and whether the pass reached its end.
   static std::vector<std::string> Records(GedcomDatabase& db, const NameScanOptions& options) {
     std::vector<std::string> records;
@@ -56,8 +41,6 @@ class NameScanTest : public ::testing::Test {
     records.push_back(completed ? "completed" : "failed");
     return records;
   }
-
-  TempDir dir_;
 };
 
 // Lines that test what the pass takes and where it stops; "\n" is replaced by each form of line

@@ -15,6 +15,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
 #include "gedgen_lib.h"
+#include "support/data_directory.h"
 #include "support/test_support.h"
 
 using testing_support::ListDirectory;
@@ -137,21 +138,8 @@ TEST(NameIndexKeys, Years) {
 
 // ---- Files ----------------------------------------------------------------------------------
 
-class NameIndexTest : public ::testing::Test {
+class NameIndexTest : public InDataDirectory {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir_.File("data"));
-    SetDataDirectory(dir_.File("data") + "/");
-  }
-  void TearDown() override {
-    CloseAllDatabases();
-    SetDataDirectory("data/");
-  }
-
-  GedcomDatabase* Database(const std::string& name, std::string_view lines) {
-    WriteFile(dir_.File("data/" + name + ".GED"), lines);
-    return Open(name);
-  }
   GedcomDatabase* Open(const std::string& name) {
     GedcomDatabase* db = nullptr;
     EXPECT_TRUE(OpenDatabase(name, &db));
@@ -184,8 +172,6 @@ class NameIndexTest : public ::testing::Test {
   }
 
   std::string NdxName(const std::string& name) const { return dir_.File("data/" + name + ".NDX"); }
-
-  TempDir dir_;
 };
 
 constexpr std::string_view kFamily =
