@@ -90,25 +90,16 @@ class SummarizedPages : public render_testing::RenderTest {
   std::string AllSections(GedcomDatabase* db, const PrivacyRule* rule, std::size_t budget,
                           bool withStore, std::uint64_t* recordsRead) {
     RecordSummaries store(db, budget);
-    std::string written;
     const std::uint64_t before = db->recordsRead;
-    {
-      OutputSink out(&written);
-      const Page page{.out = out,
-                      .style = kGeneratorPage,
-                      .language = language_,
-                      .mainDatabase = db,
-                      .utf8 = true,
-                      .privacy = rule,
-                      .summaries = withStore ? &store : nullptr};
-      for (const char* id : {"I1", "I2", "I3", "I4", "I5", "I6", "I1", "I5"}) {
-        RecordList record;
-        SeekRecord(db, id);
-        ReadRecordTree(db, &record);
-        WritePersonSection(page, id, db, &record, {}, {}, nullptr);
-      }
-      EXPECT_TRUE(out.Finish());
-    }
+    const std::string written = Render(
+        kGeneratorPage,
+        [db](const Page& page) {
+          for (const char* id : {"I1", "I2", "I3", "I4", "I5", "I6", "I1", "I5"}) {
+            RecordList record = ReadRecordById(db, id);
+            WritePersonSection(page, id, db, &record, {}, {}, nullptr);
+          }
+        },
+        0, db, true, rule, withStore ? &store : nullptr);
     *recordsRead = db->recordsRead - before;
     return written;
   }

@@ -69,7 +69,8 @@ class RenderTest : public ::testing::Test {
   // What `write` writes into a page of `style`.
   template <typename Write>
   std::string Render(const PageStyle& style, Write write, std::uint32_t width = 0,
-                     const GedcomDatabase* mainDatabase = nullptr, bool utf8 = false) {
+                     const GedcomDatabase* mainDatabase = nullptr, bool utf8 = false,
+                     const PrivacyRule* privacy = nullptr, RecordSummaries* summaries = nullptr) {
     std::string written;
     {
       OutputSink out(&written);
@@ -78,7 +79,9 @@ class RenderTest : public ::testing::Test {
                       .language = language_,
                       .width = width,
                       .mainDatabase = mainDatabase,
-                      .utf8 = utf8};
+                      .utf8 = utf8,
+                      .privacy = privacy,
+                      .summaries = summaries};
       write(page);
       EXPECT_TRUE(out.Finish());
     }
