@@ -149,7 +149,7 @@ bool IndexEntryLess(const IndexEntry& a, const IndexEntry& b) {
 }
 
 IndexFileSorter::IndexFileSorter(std::string prefix, const IndexSortLimits& limits)
-    : prefix_(std::move(prefix)), limits_(limits) {
+    : limits_(limits), temps_(std::move(prefix)) {
   limits_.runEntries = std::max<std::size_t>(limits_.runEntries, 1);
   limits_.mergeFanIn = std::max<std::size_t>(limits_.mergeFanIn, 2);
   memory_.reserve(limits_.runEntries);
@@ -158,30 +158,10 @@ IndexFileSorter::IndexFileSorter(std::string prefix, const IndexSortLimits& limi
 IndexFileSorter::~IndexFileSorter() {
   output_.Reset();
   CloseRunFile();
-  for (const std::string& name : temps_) DeleteFileExact(name);
-}
-
-FileHandle IndexFileSorter::CreateTemp(std::string* name) {
-  for (;;) {
-    *name = prefix_ + "." + CardToText(nextTemp_++);
-    bool existed = false;
-    const FileHandle h = CreateNewFileExact(*name, &existed);
-    if (h != NoHandle) {
-      temps_.push_back(*name);
-      return h;
-    }
-    // A name left behind by an earlier process with the same id is passed over.
-    if (!existed) return NoHandle;
-  }
-}
-
-void IndexFileSorter::RemoveTemp(const std::string& name) {
-  DeleteFileExact(name);
-  std::erase(temps_, name);
 }
 
 bool IndexFileSorter::Start() {
-  if (!failed_ && !output_.IsOpen()) output_.Reset(CreateTemp(&outputName_));
+  if (!failed_ && !output_.IsOpen()) output_.Reset(temps_.Create(&outputName_));
   failed_ = !output_.IsOpen();
   return !failed_;
 }
@@ -201,7 +181,7 @@ void IndexFileSorter::CloseRunFile() {
 
 bool IndexFileSorter::SpillRun() {
   if (runFile_ == NoHandle) {
-    runFile_ = CreateTemp(&runFileName_);
+    runFile_ = temps_.Create(&runFileName_);
     if (runFile_ == NoHandle) return false;
   }
   std::sort(memory_.begin(), memory_.end(), ItemLess());
@@ -249,7 +229,7 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
   // Merge passes while there are more runs than can be merged at once.
   while (runs_.size() > limits_.mergeFanIn) {
     std::string nextName;
-    const FileHandle next = CreateTemp(&nextName);
+    const FileHandle next = temps_.Create(&nextName);
     if (next == NoHandle) return false;
     std::vector<Run> merged;
     SysPos offset = 0;
@@ -265,7 +245,7 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
       offset += entries * sizeof(SortItem);
     }
     CloseRunFile();
-    RemoveTemp(runFileName_);
+    temps_.Remove(runFileName_);
     runFile_ = next;
     runFileName_ = nextName;
     runs_ = std::move(merged);
@@ -283,9 +263,9 @@ bool IndexFileSorter::Finish(std::string* name, std::uint64_t* count) {
   if (output_.Close() != 0) return false;
   if (runFile_ != NoHandle) {
     CloseRunFile();
-    RemoveTemp(runFileName_);
+    temps_.Remove(runFileName_);
   }
-  std::erase(temps_, outputName_);
+  temps_.Keep(outputName_);
   *name = outputName_;
   *count = total_;
   memory_.clear();

@@ -15,6 +15,7 @@
 
 #include "foundation/file_ops.h"
 #include "gedcom/index_entry.h"
+#include "gedcom/index_temp_files.h"
 
 struct IndexSortLimits {
   std::size_t runEntries = 131072;  // entries sorted in memory at a time (4 MiB)
@@ -60,9 +61,6 @@ class IndexFileSorter {
     std::uint64_t count = 0;  // entries
   };
 
-  // Creates a new temporary file; NoHandle on failure.
-  FileHandle CreateTemp(std::string* name);
-  void RemoveTemp(const std::string& name);
   void CloseRunFile();
   bool SpillRun();
   // Merges runs[first, first + n) of the file `from` into `to`, appended at its end as a run or,
@@ -70,8 +68,8 @@ class IndexFileSorter {
   bool MergeRuns(FileHandle from, std::size_t first, std::size_t n, FileHandle to,
                  bool asIndexEntries);
 
-  std::string prefix_;
   IndexSortLimits limits_;
+  BuildTempFiles temps_;  // the output and run files, removed on every path
   // An entry as the sort compares it: the key's 23 bytes and a 0 byte as three big-endian words,
   // then the position; the arrays' own order is IndexEntryLess, compared a word at a time.
   using SortItem = std::array<std::uint64_t, 4>;
@@ -82,9 +80,7 @@ class IndexFileSorter {
   std::string outputName_;
   FileHandle runFile_ = NoHandle;  // the file of the runs in `runs_`
   std::string runFileName_;
-  std::vector<std::string> temps_;  // names still to be removed
   std::uint64_t total_ = 0;
-  std::uint64_t nextTemp_ = 0;
   std::size_t runsWritten_ = 0;
   bool failed_ = false;
 };

@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/file_ops.h"
+#include "foundation/wide_number.h"
 
 namespace {
 
@@ -72,3 +75,27 @@ std::size_t RemoveAbandonedIndexTemps(std::string_view indexName) {
   EndFind(&entry);
   return removed;
 }
+
+BuildTempFiles::~BuildTempFiles() {
+  for (const std::string& name : held_) DeleteFileExact(name);
+}
+
+FileHandle BuildTempFiles::Create(std::string* name) {
+  for (;;) {
+    *name = prefix_ + "." + CardToText(next_++);
+    bool existed = false;
+    const FileHandle h = CreateNewFileExact(*name, &existed);
+    if (h != NoHandle) {
+      held_.push_back(*name);
+      return h;
+    }
+    if (!existed) return NoHandle;
+  }
+}
+
+void BuildTempFiles::Remove(const std::string& name) {
+  DeleteFileExact(name);
+  Keep(name);
+}
+
+void BuildTempFiles::Keep(const std::string& name) { std::erase(held_, name); }

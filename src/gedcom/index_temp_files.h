@@ -12,7 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/file_ops.h"
 
 // The process id in `entryName` when it is a temporary name of builds of the index whose own
 // file name (without directory) is `indexFileName`: indexFileName "." pid "." counter, or
@@ -25,3 +30,27 @@
 // whose process no longer exists (the system says there is no such process). Gives the number of
 // files removed.
 std::size_t RemoveAbandonedIndexTemps(std::string_view indexName);
+
+// The temporary files of one build: the build's prefix (the index's name, ".", the process id),
+// ".", and a counter. Every file still held is removed when the holder ends, so that a build
+// leaves none behind on any path.
+class BuildTempFiles {
+ public:
+  explicit BuildTempFiles(std::string prefix) : prefix_(std::move(prefix)) {}
+  ~BuildTempFiles();
+  BuildTempFiles(const BuildTempFiles&) = delete;
+  BuildTempFiles& operator=(const BuildTempFiles&) = delete;
+
+  // Creates the next free name of the counter, giving it in `*name`; NoHandle on failure. A name
+  // left behind by an earlier process with the same id is passed over.
+  FileHandle Create(std::string* name);
+  // Removes the file now.
+  void Remove(const std::string& name);
+  // Keeps the file: it is no longer removed at the end (the finished file, renamed into place).
+  void Keep(const std::string& name);
+
+ private:
+  std::string prefix_;
+  std::uint64_t next_ = 0;
+  std::vector<std::string> held_;  // names still to be removed
+};

@@ -182,7 +182,7 @@ class RunWriter {
 }  // namespace
 
 NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& limits)
-    : prefix_(std::move(prefix)), limits_(limits) {
+    : limits_(limits), temps_(std::move(prefix)) {
   limits_.memoryBytes = std::max<std::size_t>(limits_.memoryBytes, 4096);
   limits_.mergeFanIn = std::max<std::size_t>(limits_.mergeFanIn, 2);
   // Pages of the block are only taken from the system as records reach them, in large pages
@@ -201,26 +201,6 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
 
 NameRecordSorter::~NameRecordSorter() {
   if (runFile_ != NoHandle) CloseFile(runFile_);
-  for (const std::string& name : temps_) DeleteFileExact(name);
-}
-
-FileHandle NameRecordSorter::CreateTemp(std::string* name) {
-  for (;;) {
-    *name = prefix_ + "." + CardToText(nextTemp_++);
-    bool existed = false;
-    const FileHandle h = CreateNewFileExact(*name, &existed);
-    if (h != NoHandle) {
-      temps_.push_back(*name);
-      return h;
-    }
-    // A name left behind by an earlier process with the same id is passed over.
-    if (!existed) return NoHandle;
-  }
-}
-
-void NameRecordSorter::RemoveTemp(const std::string& name) {
-  DeleteFileExact(name);
-  std::erase(temps_, name);
 }
 
 bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
@@ -255,7 +235,7 @@ void NameRecordSorter::SortMemory() {
 
 bool NameRecordSorter::SpillRun() {
   if (runFile_ == NoHandle) {
-    runFile_ = CreateTemp(&runFileName_);
+    runFile_ = temps_.Create(&runFileName_);
     if (runFile_ == NoHandle) return false;
   }
   SortMemory();
@@ -315,7 +295,7 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
   // while there are more runs than can be merged at once.
   while (runs_.size() + 1 > limits_.mergeFanIn) {
     std::string nextName;
-    const FileHandle next = CreateTemp(&nextName);
+    const FileHandle next = temps_.Create(&nextName);
     if (next == NoHandle) return false;
     std::vector<Run> merged;
     RunWriter writer(next);
@@ -338,7 +318,7 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
       merged.push_back(Run{start, writer.Written() - start});
     }
     CloseFile(runFile_);
-    RemoveTemp(runFileName_);
+    temps_.Remove(runFileName_);
     runFile_ = next;
     runFileName_ = nextName;
     runs_ = std::move(merged);
@@ -346,6 +326,6 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
   const bool ok = MergeRuns(runFile_, runs_, visit, true);
   CloseFile(runFile_);
   runFile_ = NoHandle;
-  RemoveTemp(runFileName_);
+  temps_.Remove(runFileName_);
   return ok;
 }

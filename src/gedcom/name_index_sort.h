@@ -22,6 +22,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
+#include "gedcom/index_temp_files.h"
 
 // Writes at the end of a file in large pieces through an output sink and counts the bytes, for
 // the offsets that run files and the name index record.
@@ -104,8 +105,6 @@ class NameRecordSorter {
 
   bool SpillRun();
   void SortMemory();
-  FileHandle CreateTemp(std::string* name);
-  void RemoveTemp(const std::string& name);
   // Merges `runs` of the file `from`, and with `memory` the sorted records of the block, handing
   // records to `visit`.
   bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit,
@@ -114,8 +113,8 @@ class NameRecordSorter {
     return static_cast<std::size_t>(itemsEnd_ - items_);
   }
 
-  std::string prefix_;
   NameSortLimits limits_;
+  BuildTempFiles temps_;  // the output and run files, removed on every path
   // Records (key length, payload length: 2 bytes each; key; payload) from the front, the items
   // from the back; the block has room for one record of the largest size beyond the budget.
   struct FreeBlock {
@@ -129,8 +128,6 @@ class NameRecordSorter {
   std::vector<Run> runs_;
   FileHandle runFile_ = NoHandle;
   std::string runFileName_;
-  std::vector<std::string> temps_;
-  std::uint64_t nextTemp_ = 0;
   std::size_t runsWritten_ = 0;
   bool failed_ = false;
 };
