@@ -130,6 +130,30 @@ void PutPersonEntry(std::string* out, const NameRecord& record) {
   PutText(out, record.deathDate);
 }
 
+// Turns each individual of the pass into a record of the sorter: its sort key, and a payload of
+// the key's directory prefix length and the person entry. The scratch texts are kept from one
+// person to the next.
+class PersonRecords {
+ public:
+  PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), sorter_(sorter) {}
+
+  // False once the sorter has failed.
+  bool Add(const NameRecord& record) {
+    const std::size_t prefixLength = BuildSortKey(record, form_, &surnameKey_, &sortKey_);
+    payload_.clear();
+    PutLittleEndian(&payload_, prefixLength, 2);
+    PutPersonEntry(&payload_, record);
+    return sorter_.Add(sortKey_, payload_);
+  }
+
+ private:
+  const NameTextForm form_;
+  NameRecordSorter& sorter_;
+  std::string surnameKey_;
+  std::string sortKey_;
+  std::string payload_;
+};
+
 bool HasSmallLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
@@ -229,16 +253,9 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
                     const NameIndexOptions& options) {
   const NameTextForm form = NameTextFormOf(db);
   NameRecordSorter sorter(tempPrefix + ".run", options.limits);
-  std::string surnameKey;
-  std::string sortKey;
-  std::string payload;
-  const bool scanned = ScanIndividualNames(db, [&](const NameRecord& record) {
-    const std::size_t prefixLength = BuildSortKey(record, form, &surnameKey, &sortKey);
-    payload.clear();
-    PutLittleEndian(&payload, prefixLength, 2);
-    PutPersonEntry(&payload, record);
-    return sorter.Add(sortKey, payload);
-  });
+  PersonRecords records(form, sorter);
+  const bool scanned =
+      ScanIndividualNames(db, [&records](const NameRecord& record) { return records.Add(record); });
   if (!scanned) return false;
 
   const std::string directoryName = tempPrefix + ".dir";
