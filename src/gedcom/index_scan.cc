@@ -152,7 +152,7 @@ bool ScanBlocks(FileHandle h, SysPos start, const IndexEntryVisitor& visit) {
   bool stopped = false;
   std::string scratch;
   const LineBlocksEnd end = ReadLineBlocks(
-      h, start, kScanBlockSize, kBlockSlack,
+      h, start, kToEndOfFile, kScanBlockSize, kBlockSlack,
       [&](const LineBlock& lines) {
         const ScanBlock block{lines.data, lines.start, lines.complete, &scratch};
         const bool stop =

@@ -35,7 +35,7 @@ std::size_t FindLineEnd(const char* begin, std::size_t length) {
   return static_cast<std::size_t>(end - begin);
 }
 
-LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
+LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, SysPos until, std::size_t blockBytes,
                              std::size_t slackBytes,
                              const std::function<LinesVerdict(const LineBlock&)>& lines,
                              const std::function<LinesVerdict(const char* data, std::size_t filled,
@@ -49,7 +49,12 @@ LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
   bool skippingLongLine = false;
   for (;;) {
     std::size_t got = 0;
-    if (ReadAt(h, blockStart + kept, data + kept, blockBytes - kept, &got) != 0) {
+    const SysPos readFrom = blockStart + kept;
+    const std::size_t want =
+        readFrom >= until
+            ? 0
+            : static_cast<std::size_t>(std::min<SysPos>(blockBytes - kept, until - readFrom));
+    if (want != 0 && ReadAt(h, readFrom, data + kept, want, &got) != 0) {
       return LineBlocksEnd::kReadFailed;  // the rest of the file is unknown
     }
     const std::size_t filled = kept + got;

@@ -28,12 +28,17 @@ enum class LinesVerdict { kGoOn, kStop };
 // How a pass over the blocks ended.
 enum class LineBlocksEnd { kEnd, kStopped, kReadFailed };
 
-// Reads the file `h` from `start` in blocks of `blockBytes` (at least twice the longest line a
-// reader takes), each followed by `slackBytes` bytes of 0 that vector loads may touch.
+// The end of a pass that reads to the end of the file.
+inline constexpr SysPos kToEndOfFile = ~SysPos{0};
+
+// Reads the file `h` from `start` up to `until` (kToEndOfFile: its end) in blocks of `blockBytes`
+// (at least twice the longest line a reader takes), each followed by `slackBytes` bytes of 0 that
+// vector loads may touch. The pass ends at `until` as at the end of the file: a part of a file cut
+// at a line start reads as a file of its own.
 // `lines` gets every block with lines to look at (cursor < complete). A line that fills a whole
 // block is given to `longLineStart` as data[0, filled) at its file position: the caller looks at
 // its beginning, and the reader skips the rest of it. Either may stop the pass.
-LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, std::size_t blockBytes,
+LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, SysPos until, std::size_t blockBytes,
                              std::size_t slackBytes,
                              const std::function<LinesVerdict(const LineBlock&)>& lines,
                              const std::function<LinesVerdict(const char* data, std::size_t filled,

@@ -252,11 +252,31 @@ bool AppendFileContents(FileHandle from, CountingFileWriter& to) {
 bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
                     const NameIndexOptions& options) {
   const NameTextForm form = NameTextFormOf(db);
-  NameRecordSorter sorter(tempPrefix + ".run", options.limits);
-  PersonRecords records(form, sorter);
-  const bool scanned =
-      ScanIndividualNames(db, [&records](const NameRecord& record) { return records.Add(record); });
-  if (!scanned) return false;
+  // The pass runs in parts on the processor's cores where the file is large; each part sorts its
+  // people in a share of the memory, and the parts' records are merged as the index is written.
+  const std::size_t partCount = std::max<std::size_t>(options.parts, 1);
+  NameSortLimits partLimits = options.limits;
+  partLimits.memoryBytes /= partCount;
+  std::vector<std::unique_ptr<NameRecordSorter>> sorters;
+  std::vector<std::unique_ptr<PersonRecords>> records;
+  std::vector<NameRecordVisitor> visitors;
+  for (std::size_t i = 0; i < partCount; ++i) {
+    sorters.push_back(std::make_unique<NameRecordSorter>(tempPrefix + ".run", partLimits));
+    records.push_back(std::make_unique<PersonRecords>(form, *sorters.back()));
+    // Each part also sorts what it holds at its end, on its own thread.
+    visitors.push_back(
+        [part = records.back().get()](const NameRecord& record) { return part->Add(record); });
+  }
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
+  if (!scan.completed) return false;
+  std::vector<NameRecordSorter*> used;
+  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
+    if (!sorters[i]->Prepare(
+            std::max<std::size_t>(options.limits.mergeFanIn / scan.partsUsed, 2))) {
+      return false;
+    }
+    used.push_back(sorters[i].get());
+  }
 
   const std::string directoryName = tempPrefix + ".dir";
   ScopedFile directoryFile(CreateFresh(directoryName));
@@ -270,23 +290,24 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   people.Write(std::string(kHeaderSize, '\0'));
   CountingFileWriter directory(directoryFile.Get());
   DirectoryBuilder builder(people, directory);
-  const bool sorted = sorter.Finish([&](std::string_view key, std::string_view data) {
-    // The payload: the length of the directory prefix, then the person entry, whose NAME value
-    // gives the surname as written.
-    ByteReader reader(data.data(), data.size());
-    std::uint64_t prefixLength = 0;
-    std::uint64_t flagsAndYear = 0;
-    std::string_view id;
-    std::string_view name;
-    if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
-    const std::size_t entryStart = reader.At();
-    if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
-      return false;
-    }
-    builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), SurnameOfName(name),
-                data.substr(entryStart));
-    return true;
-  });
+  const bool sorted =
+      NameRecordSorter::FinishTogether(used, [&](std::string_view key, std::string_view data) {
+        // The payload: the length of the directory prefix, then the person entry, whose NAME value
+        // gives the surname as written.
+        ByteReader reader(data.data(), data.size());
+        std::uint64_t prefixLength = 0;
+        std::uint64_t flagsAndYear = 0;
+        std::string_view id;
+        std::string_view name;
+        if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
+        const std::size_t entryStart = reader.At();
+        if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
+          return false;
+        }
+        builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), SurnameOfName(name),
+                    data.substr(entryStart));
+        return true;
+      });
   if (!sorted) return false;
   builder.Close();
   if (!directory.Flush()) return false;

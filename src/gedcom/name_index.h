@@ -21,6 +21,7 @@
 #include "foundation/file_ops.h"
 #include "gedcom/database.h"
 #include "gedcom/name_index_keys.h"
+#include "gedcom/name_index_scan.h"
 #include "gedcom/name_index_sort.h"
 
 // One initial of the index: the surnames listed under it are the directory entries
@@ -67,7 +68,10 @@ struct NameIndex {
 
 // How a name index is built; the defaults are what the program uses.
 struct NameIndexOptions {
-  NameSortLimits limits;
+  NameSortLimits limits;  // shared by the parts of the pass
+  // The parts the pass over a large file is cut into, read at once on threads of their own.
+  std::size_t parts = 2;
+  NameScanOptions scan;
 };
 
 // The way the surname pages read a database's text (from its character set).

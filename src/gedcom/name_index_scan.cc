@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
+#include "foundation/worker_thread.h"
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/line_blocks.h"
@@ -519,12 +523,13 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
 #endif
 }
 
-// The pass over the file `h` from `start` in blocks; false when a read failed.
-bool ScanBlocks(FileHandle h, SysPos start, const NameScanOptions& options,
-                IndividualCollector& collector) {
+// The pass over the file `h` from `start` to `end` in blocks. At kEnd the record being read has
+// been handed on; at kStopped a line ended the pass (or the visitor did: see Completed()).
+LineBlocksEnd ScanBlocks(FileHandle h, SysPos start, SysPos end, const NameScanOptions& options,
+                         IndividualCollector& collector) {
   const std::size_t blockBytes = std::max(options.blockBytes, kSmallestScanBlock);
-  const LineBlocksEnd end = ReadLineBlocks(
-      h, start, blockBytes, kBlockSlack,
+  const LineBlocksEnd ended = ReadLineBlocks(
+      h, start, end, blockBytes, kBlockSlack,
       [&](const LineBlock& lines) {
         const ScanBlock block{lines.data, lines.complete, options.vectorBytes};
         const bool stop =
@@ -537,10 +542,34 @@ bool ScanBlocks(FileHandle h, SysPos start, const NameScanOptions& options,
         return ExamineLine(data, filled, collector) == LineVerdict::kStop ? LinesVerdict::kStop
                                                                           : LinesVerdict::kGoOn;
       });
-  if (end == LineBlocksEnd::kReadFailed) return false;
   // A pass that a line stopped has ended its people there already.
-  if (end == LineBlocksEnd::kEnd) collector.End();
-  return true;
+  if (ended == LineBlocksEnd::kEnd) collector.End();
+  return ended;
+}
+
+// True when the block scan can read the database: a file of plain bytes, read by the system's
+// own reads.
+bool BlockScanReads(const GedcomDatabase& db, const NameScanOptions& options) {
+  return !options.lineReader && db.file->Encoding() == StreamEncoding::Bytes &&
+         !db.file->ReadFailed();
+}
+
+// The first level-0 line ("0" and a blank at the start of a line) that starts in (from, end) of
+// the file `h`, looked for in the next kPartSearchBytes; nullopt when there is none. Such a line
+// ends whatever record came before it, so the pass can begin anew there.
+constexpr std::size_t kPartSearchBytes = 1 << 20;
+
+std::optional<SysPos> LevelZeroLineBehind(FileHandle h, SysPos from, SysPos end) {
+  if (from >= end) return std::nullopt;
+  const std::size_t length =
+      static_cast<std::size_t>(std::min<SysPos>(kPartSearchBytes, end - from));
+  std::string bytes(length, '\0');
+  std::size_t got = 0;
+  if (ReadAt(h, from, bytes.data(), length, &got) != 0) return std::nullopt;
+  for (std::size_t at = 1; at + 1 < got; ++at) {
+    if (bytes[at] == '0' && bytes[at + 1] == ' ' && IsLineEndByte(bytes[at - 1])) return from + at;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -551,13 +580,76 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
   const SysPos saved = file.GetPosition();
   IndividualCollector collector(db.ansel, visit);
   bool read = false;
-  if (!options.lineReader && file.Encoding() == StreamEncoding::Bytes && !file.ReadFailed()) {
+  if (BlockScanReads(db, options)) {
     // Positioned reads of the database's own descriptor: the file it opened, whatever is under
     // its name by now.
-    read = ScanBlocks(file.Handle(), file.StartOfData(), options, collector);
+    read = ScanBlocks(file.Handle(), file.StartOfData(), kToEndOfFile, options, collector) !=
+           LineBlocksEnd::kReadFailed;
   } else {
     read = ScanWithLineReader(db, collector);
   }
   file.SetPosition(saved);
   return read && collector.Completed();
+}
+
+PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
+                                          const std::vector<NameRecordVisitor>& visitors,
+                                          const NameScanOptions& options) {
+  PartedNameScan result;
+  if (visitors.empty()) return result;
+  const FileHandle h = db.file->Handle();
+  // Where each part begins: the start of the data, then a level-0 line near each even share of
+  // the file. A replaced system read (tests that fail reads by their count) keeps one part.
+  std::vector<SysPos> starts{db.file->StartOfData()};
+  if (visitors.size() > 1 && BlockScanReads(db, options) && !SystemReadIsReplaced()) {
+    const SysPos size = GetFileSize(h);
+    const SysPos data = starts.front();
+    for (std::size_t part = 1; part < visitors.size() && size > data; ++part) {
+      const SysPos share = data + (size - data) / visitors.size() * part;
+      if (share <= starts.back() || share - starts.back() < options.smallestPart ||
+          size - share < options.smallestPart) {
+        continue;
+      }
+      const std::optional<SysPos> start = LevelZeroLineBehind(h, share, size);
+      if (start && *start > starts.back()) starts.push_back(*start);
+    }
+  }
+  if (starts.size() == 1) {
+    result.completed = ScanIndividualNames(db, visitors.front(), options);
+    result.partsUsed = 1;
+    return result;
+  }
+
+  // Each part is read by a collector of its own; the first on this thread, the others each on a
+  // thread of their own. A part ends where the next begins, as at the end of a file.
+  struct Part {
+    std::unique_ptr<IndividualCollector> collector;
+    LineBlocksEnd ended = LineBlocksEnd::kReadFailed;
+  };
+  std::vector<Part> parts(starts.size());
+  const auto scanPart = [&](std::size_t i) {
+    parts[i].collector = std::make_unique<IndividualCollector>(db.ansel, visitors[i]);
+    const SysPos end = i + 1 < starts.size() ? starts[i + 1] : kToEndOfFile;
+    parts[i].ended = ScanBlocks(h, starts[i], end, options, *parts[i].collector);
+  };
+  {
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      workers.push_back(std::make_unique<WorkerThread>([&scanPart, i] { scanPart(i); }));
+    }
+    scanPart(0);
+  }  // every worker joined
+
+  // The pass ends at the first part that a line ended (the TRLR line, a blank line): the parts
+  // behind it are not part of it, whatever they found.
+  result.completed = true;
+  for (const Part& part : parts) {
+    ++result.partsUsed;
+    if (part.ended == LineBlocksEnd::kReadFailed || !part.collector->Completed()) {
+      result.completed = false;
+      break;
+    }
+    if (part.ended == LineBlocksEnd::kStopped) break;
+  }
+  return result;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gedcom/database.h"
 
@@ -43,6 +44,9 @@ struct NameScanOptions {
   // The widest vectors the block scan classifies bytes with, as far as the processor has them:
   // 64 bytes (AVX-512BW), 32 (AVX2), 16 (SSE2); every width gives the same records.
   std::size_t vectorBytes = 64;
+  // ScanIndividualNamesInParts cuts the file only where every part holds at least this many
+  // bytes: a thread costs more than it saves on a small file.
+  std::size_t smallestPart = 8 << 20;
 };
 
 // Walks `db` from the start and calls `visit` for every individual. The read position of the
@@ -51,3 +55,24 @@ struct NameScanOptions {
 // of reading give the same records.
 bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
                          const NameScanOptions& options = {});
+
+// How a pass in parts ended.
+struct PartedNameScan {
+  // As ScanIndividualNames: every part that belongs to the pass was read to its end and no
+  // visitor ended it.
+  bool completed = false;
+  // The parts whose individuals belong to the pass, from the first: a part that a line ended
+  // (the level-0 TRLR line, a blank line) is the last. The individuals that later parts handed
+  // to their visitors lie behind the end of the pass and are to be dropped.
+  std::size_t partsUsed = 0;
+};
+
+// The pass of ScanIndividualNames cut into at most visitors.size() parts of about equal size,
+// read at once, the first on the calling thread and each other on a thread of its own: part i
+// hands the individuals that start in it, in file order, to visitors[i]. Parts begin at level-0
+// lines, which end every record, so each part reads as a file of its own and together they give
+// what one pass gives. Files the block scan cannot read, files too small for two parts of
+// options.smallestPart bytes, and a replaced system read (tests) make one part.
+[[nodiscard]] PartedNameScan ScanIndividualNamesInParts(
+    GedcomDatabase& db, const std::vector<NameRecordVisitor>& visitors,
+    const NameScanOptions& options = {});

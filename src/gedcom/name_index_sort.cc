@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <queue>
+#include <vector>
 
 #include "foundation/wide_number.h"
 
@@ -179,6 +179,48 @@ class RunWriter {
   CountingFileWriter file_;
 };
 
+// Hands the records of `readers` to `visit` in key order, records with equal keys by reader (the
+// first first). False when a reader failed or `visit` ended the hand-out.
+bool MergeReaders(std::vector<RunReader>& readers, const SortedRecordVisitor& visit) {
+  bool failed = false;
+  if (readers.size() == 1) {
+    RunReader& only = readers.front();
+    while (only.Advance(&failed)) {
+      if (!visit(only.Current().key, only.Current().payload)) return false;
+    }
+    return !failed;
+  }
+  // The heap holds each reader's current key by its first 8 bytes, which decide most comparisons
+  // without touching the records.
+  struct Head {
+    std::uint64_t word;
+    std::size_t reader;
+  };
+  const auto after = [&readers](const Head& a, const Head& b) {
+    if (a.word != b.word) return a.word > b.word;
+    const int order = readers[a.reader].Current().key.compare(readers[b.reader].Current().key);
+    return order != 0 ? order > 0 : a.reader > b.reader;
+  };
+  std::vector<Head> heads;
+  heads.reserve(readers.size());
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    if (readers[i].Advance(&failed)) heads.push_back(Head{KeyWord(readers[i].Current().key, 0), i});
+  }
+  std::make_heap(heads.begin(), heads.end(), after);
+  while (!heads.empty() && !failed) {
+    std::pop_heap(heads.begin(), heads.end(), after);
+    const std::size_t i = heads.back().reader;
+    heads.pop_back();
+    RunReader& reader = readers[i];
+    if (!visit(reader.Current().key, reader.Current().payload)) return false;
+    if (reader.Advance(&failed)) {
+      heads.push_back(Head{KeyWord(reader.Current().key, 0), i});
+      std::push_heap(heads.begin(), heads.end(), after);
+    }
+  }
+  return !failed;
+}
+
 }  // namespace
 
 NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& limits)
@@ -254,66 +296,32 @@ bool NameRecordSorter::SpillRun() {
   return true;
 }
 
-bool NameRecordSorter::MergeRuns(FileHandle from, const std::vector<Run>& runs,
-                                 const SortedRecordVisitor& visit, bool memory) {
-  std::vector<RunReader> readers;
-  readers.reserve(runs.size() + 1);
-  for (const Run& run : runs) readers.emplace_back(from, run.offset, run.bytes);
-  if (memory) readers.emplace_back(block_.get(), items_, ItemCount());
-  // Readers hold records in the order they came: equal keys are handed out by reader.
-  const auto after = [&readers](std::size_t a, std::size_t b) {
-    const int order = readers[a].Current().key.compare(readers[b].Current().key);
-    return order != 0 ? order > 0 : a > b;
-  };
-  std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> heads(after);
-  bool failed = false;
-  for (std::size_t i = 0; i < readers.size(); ++i) {
-    if (readers[i].Advance(&failed)) heads.push(i);
-  }
-  while (!heads.empty() && !failed) {
-    const std::size_t i = heads.top();
-    heads.pop();
-    if (!visit(readers[i].Current().key, readers[i].Current().payload)) return false;
-    if (readers[i].Advance(&failed)) heads.push(i);
-  }
-  return !failed;
-}
-
-bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
+bool NameRecordSorter::Prepare(std::size_t mostRuns) {
   if (failed_) return false;
   SortMemory();
-  if (runs_.empty()) {
-    const std::size_t count = ItemCount();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
-      const RecordView record = ViewAt(block_.get() + items_[i].offset);
-      if (!visit(record.key, record.payload)) return false;
-    }
-    return true;
-  }
-  // The last batch stays in memory and is merged with the runs as they are read. Merge passes
-  // while there are more runs than can be merged at once.
-  while (runs_.size() + 1 > limits_.mergeFanIn) {
+  mostRuns = std::max<std::size_t>(mostRuns, 2);
+  // Merge passes while there are more runs than may be merged at once with the batch in memory.
+  while (runs_.size() + 1 > mostRuns) {
     std::string nextName;
     const FileHandle next = temps_.Create(&nextName);
-    if (next == NoHandle) return false;
+    if (next == NoHandle) return Fail();
     std::vector<Run> merged;
     RunWriter writer(next);
     for (std::size_t first = 0; first < runs_.size(); first += limits_.mergeFanIn) {
       const std::size_t n = std::min(limits_.mergeFanIn, runs_.size() - first);
       const std::uint64_t start = writer.Written();
-      const std::vector<Run> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                                   runs_.begin() + static_cast<std::ptrdiff_t>(first + n));
-      const bool ok = MergeRuns(
-          runFile_, group,
-          [&writer](std::string_view k, std::string_view p) {
-            writer.Put(k, p);
-            return true;
-          },
-          false);
+      std::vector<RunReader> group;
+      group.reserve(n);
+      for (std::size_t i = first; i < first + n; ++i) {
+        group.emplace_back(runFile_, runs_[i].offset, runs_[i].bytes);
+      }
+      const bool ok = MergeReaders(group, [&writer](std::string_view k, std::string_view p) {
+        writer.Put(k, p);
+        return true;
+      });
       if (!ok || !writer.Flush()) {
         CloseFile(next);
-        return false;
+        return Fail();
       }
       merged.push_back(Run{start, writer.Written() - start});
     }
@@ -323,9 +331,35 @@ bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
     runFileName_ = nextName;
     runs_ = std::move(merged);
   }
-  const bool ok = MergeRuns(runFile_, runs_, visit, true);
-  CloseFile(runFile_);
-  runFile_ = NoHandle;
-  temps_.Remove(runFileName_);
+  return true;
+}
+
+bool NameRecordSorter::Fail() {
+  failed_ = true;
+  return false;
+}
+
+bool NameRecordSorter::Finish(const SortedRecordVisitor& visit) {
+  return Prepare(limits_.mergeFanIn) && FinishTogether({this}, visit);
+}
+
+bool NameRecordSorter::FinishTogether(const std::vector<NameRecordSorter*>& sorters,
+                                      const SortedRecordVisitor& visit) {
+  // Readers in the order the records came: the runs of each sorter, then its batch in memory.
+  std::vector<RunReader> readers;
+  bool failed = false;
+  for (NameRecordSorter* sorter : sorters) {
+    if (sorter->failed_) failed = true;
+    for (const Run& run : sorter->runs_)
+      readers.emplace_back(sorter->runFile_, run.offset, run.bytes);
+    readers.emplace_back(sorter->block_.get(), sorter->items_, sorter->ItemCount());
+  }
+  const bool ok = !failed && MergeReaders(readers, visit);
+  for (NameRecordSorter* sorter : sorters) {
+    if (sorter->runFile_ == NoHandle) continue;
+    CloseFile(sorter->runFile_);
+    sorter->runFile_ = NoHandle;
+    sorter->temps_.Remove(sorter->runFileName_);
+  }
   return ok;
 }

@@ -84,6 +84,17 @@ class NameRecordSorter {
   // or `visit` ended the hand-out.
   [[nodiscard]] bool Finish(const SortedRecordVisitor& visit);
 
+  // What Finish does first, for a sorter that took its records on a thread of its own: sorts the
+  // records in memory and merges runs until at most `mostRuns` (at least 2), with the batch in
+  // memory, are left. False when a run file could not be written or read.
+  [[nodiscard]] bool Prepare(std::size_t mostRuns);
+
+  // Finish for several prepared sorters at once: hands every record of all of them to `visit` in
+  // key order, records with equal keys by sorter (the first first) and within a sorter in the
+  // order they were added, and removes the run files.
+  [[nodiscard]] static bool FinishTogether(const std::vector<NameRecordSorter*>& sorters,
+                                           const SortedRecordVisitor& visit);
+
   // Number of runs written to run files (0 when every record fitted into memory).
   [[nodiscard]] std::size_t RunsWritten() const { return runsWritten_; }
 
@@ -105,10 +116,7 @@ class NameRecordSorter {
 
   bool SpillRun();
   void SortMemory();
-  // Merges `runs` of the file `from`, and with `memory` the sorted records of the block, handing
-  // records to `visit`.
-  bool MergeRuns(FileHandle from, const std::vector<Run>& runs, const SortedRecordVisitor& visit,
-                 bool memory);
+  bool Fail();  // marks the sorter failed; false
   [[nodiscard]] std::size_t ItemCount() const {
     return static_cast<std::size_t>(itemsEnd_ - items_);
   }
