@@ -164,18 +164,25 @@ class DirectoryBuilder {
   DirectoryBuilder(CountingFileWriter& people, CountingFileWriter& directory)
       : people_(people), directory_(directory) {}
 
-  // One person, in sort order: `prefix` is the surname's directory prefix, `display` the
-  // surname as written, `entry` the person entry.
-  void Add(std::string_view prefix, std::string_view display, std::string_view entry) {
+  // One person, in sort order: `prefix` is the surname's directory prefix, `name` the NAME value
+  // (whose surname as written may become the surname's display), `entry` the person entry.
+  void Add(std::string_view prefix, std::string_view name, std::string_view entry) {
     if (!open_ || prefix != prefix_) {
       Close();
       open_ = true;
       prefix_.assign(prefix);
-      display_.assign(display);
+      display_.assign(SurnameOfName(name));
+      displayHasSmallLetter_ = HasSmallLetter(display_);
       first_ = people_.Written();  // the header is written first
       count_ = 0;
-    } else if (!HasSmallLetter(display_) && HasSmallLetter(display)) {
-      display_.assign(display);
+    } else if (!displayHasSmallLetter_) {
+      // The first way of writing the surname with a small letter wins; most surnames have one
+      // from their first person on, and their other people's names need not be looked at.
+      const std::string_view display = SurnameOfName(name);
+      if (HasSmallLetter(display)) {
+        display_.assign(display);
+        displayHasSmallLetter_ = true;
+      }
     }
     people_.Write(entry);
     ++count_;
@@ -218,6 +225,7 @@ class DirectoryBuilder {
   bool open_ = false;
   std::string prefix_;
   std::string display_;
+  bool displayHasSmallLetter_ = false;
   std::uint64_t first_ = 0;
   std::uint32_t count_ = 0;
   std::uint64_t personCount_ = 0;
@@ -287,6 +295,7 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   } removeDirectory{directoryName};
 
   CountingFileWriter people(out);
+  people.StartWritingToDiskAsWritten();
   people.Write(std::string(kHeaderSize, '\0'));
   CountingFileWriter directory(directoryFile.Get());
   DirectoryBuilder builder(people, directory);
@@ -304,7 +313,7 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
         if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
           return false;
         }
-        builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), SurnameOfName(name),
+        builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
                     data.substr(entryStart));
         return true;
       });

@@ -557,17 +557,21 @@ bool BlockScanReads(const GedcomDatabase& db, const NameScanOptions& options) {
 // The first level-0 line ("0" and a blank at the start of a line) that starts in (from, end) of
 // the file `h`, looked for in the next kPartSearchBytes; nullopt when there is none. Such a line
 // ends whatever record came before it, so the pass can begin anew there.
-constexpr std::size_t kPartSearchBytes = 1 << 20;
+constexpr SysPos kPartSearchBytes = 1 << 20;
 
 std::optional<SysPos> LevelZeroLineBehind(FileHandle h, SysPos from, SysPos end) {
-  if (from >= end) return std::nullopt;
-  const std::size_t length =
-      static_cast<std::size_t>(std::min<SysPos>(kPartSearchBytes, end - from));
-  std::string bytes(length, '\0');
-  std::size_t got = 0;
-  if (ReadAt(h, from, bytes.data(), length, &got) != 0) return std::nullopt;
-  for (std::size_t at = 1; at + 1 < got; ++at) {
-    if (bytes[at] == '0' && bytes[at + 1] == ' ' && IsLineEndByte(bytes[at - 1])) return from + at;
+  constexpr std::size_t kWindow = 64 * 1024;
+  std::string bytes(kWindow, '\0');
+  const SysPos last = std::min(end, from + kPartSearchBytes);
+  // Windows overlap by two bytes, so that a line end and the "0 " behind it are seen together.
+  for (SysPos at = from; at + 2 < last; at += kWindow - 2) {
+    const std::size_t length = static_cast<std::size_t>(std::min<SysPos>(kWindow, last - at));
+    std::size_t got = 0;
+    if (ReadAt(h, at, bytes.data(), length, &got) != 0) return std::nullopt;
+    for (std::size_t i = 1; i + 1 < got; ++i) {
+      if (bytes[i] == '0' && bytes[i + 1] == ' ' && IsLineEndByte(bytes[i - 1])) return at + i;
+    }
+    if (got < length) break;
   }
   return std::nullopt;
 }

@@ -190,33 +190,63 @@ bool MergeReaders(std::vector<RunReader>& readers, const SortedRecordVisitor& vi
     }
     return !failed;
   }
-  // The heap holds each reader's current key by its first 8 bytes, which decide most comparisons
-  // without touching the records.
+  // A tournament of the readers (a loser tree): each inner node holds the reader that lost the
+  // match played there, the root's winner is the next record, and after it is handed out only
+  // the matches on its reader's path are played again: one comparison per level. Each reader's
+  // current key is held by its first 24 bytes, which decide nearly every match without touching
+  // the records (the keys of one surname agree in their first bytes). Readers at their end lose
+  // every match; ties go to the earlier reader.
   struct Head {
-    std::uint64_t word;
-    std::size_t reader;
+    std::uint64_t words[3] = {};
+    bool done = true;
   };
-  const auto after = [&readers](const Head& a, const Head& b) {
-    if (a.word != b.word) return a.word > b.word;
-    const int order = readers[a.reader].Current().key.compare(readers[b.reader].Current().key);
-    return order != 0 ? order > 0 : a.reader > b.reader;
-  };
-  std::vector<Head> heads;
-  heads.reserve(readers.size());
-  for (std::size_t i = 0; i < readers.size(); ++i) {
-    if (readers[i].Advance(&failed)) heads.push_back(Head{KeyWord(readers[i].Current().key, 0), i});
-  }
-  std::make_heap(heads.begin(), heads.end(), after);
-  while (!heads.empty() && !failed) {
-    std::pop_heap(heads.begin(), heads.end(), after);
-    const std::size_t i = heads.back().reader;
-    heads.pop_back();
-    RunReader& reader = readers[i];
-    if (!visit(reader.Current().key, reader.Current().payload)) return false;
-    if (reader.Advance(&failed)) {
-      heads.push_back(Head{KeyWord(reader.Current().key, 0), i});
-      std::push_heap(heads.begin(), heads.end(), after);
+  std::size_t leaves = 1;
+  while (leaves < readers.size()) leaves <<= 1;
+  std::vector<Head> heads(leaves);
+  const auto advance = [&](std::size_t i) {
+    if (!readers[i].Advance(&failed)) {
+      heads[i].done = true;
+      return;
     }
+    const std::string_view key = readers[i].Current().key;
+    heads[i] = Head{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16)}, false};
+  };
+  const auto before = [&](std::size_t a, std::size_t b) {
+    const Head& x = heads[a];
+    const Head& y = heads[b];
+    if (x.done || y.done) return !x.done || (y.done && a < b);
+    for (int w = 0; w < 3; ++w) {
+      if (x.words[w] != y.words[w]) return x.words[w] < y.words[w];
+    }
+    const int order = readers[a].Current().key.compare(readers[b].Current().key);
+    return order != 0 ? order < 0 : a < b;
+  };
+  for (std::size_t i = 0; i < readers.size(); ++i) advance(i);
+  // losers[node] for the inner nodes 1 .. leaves - 1; losers[0] is the overall winner.
+  std::vector<std::size_t> losers(leaves);
+  {
+    std::vector<std::size_t> winners(2 * leaves);
+    for (std::size_t i = 0; i < leaves; ++i) winners[leaves + i] = i;
+    for (std::size_t node = leaves - 1; node >= 1; --node) {
+      const std::size_t a = winners[2 * node];
+      const std::size_t b = winners[2 * node + 1];
+      const bool aWins = before(a, b);
+      winners[node] = aWins ? a : b;
+      losers[node] = aWins ? b : a;
+    }
+    losers[0] = winners[1];
+  }
+  while (!failed) {
+    const std::size_t winner = losers[0];
+    if (heads[winner].done) break;
+    RunReader& reader = readers[winner];
+    if (!visit(reader.Current().key, reader.Current().payload)) return false;
+    advance(winner);
+    std::size_t current = winner;
+    for (std::size_t node = (leaves + winner) / 2; node >= 1; node /= 2) {
+      if (before(losers[node], current)) std::swap(losers[node], current);
+    }
+    losers[0] = current;
   }
   return !failed;
 }

@@ -28,7 +28,12 @@
 // the offsets that run files and the name index record.
 class CountingFileWriter {
  public:
-  explicit CountingFileWriter(FileHandle h) : sink_(h) {}
+  explicit CountingFileWriter(FileHandle h) : handle_(h), sink_(h) {}
+
+  // For a file that is forced to the disk when complete: each piece is handed to the disk as it
+  // is written, while the rest is still being made.
+  void StartWritingToDiskAsWritten() { toDisk_ = true; }
+
   void Write(std::string_view bytes) {
     buffer_.append(bytes);
     written_ += bytes.size();
@@ -47,9 +52,15 @@ class CountingFileWriter {
   static constexpr std::size_t kPiece = 1024 * 1024;
   void Pass() {
     sink_.Write(buffer_);
+    if (toDisk_) {
+      sink_.Flush();
+      StartWritingToDisk(handle_, written_ - buffer_.size(), buffer_.size());
+    }
     buffer_.clear();
   }
 
+  FileHandle handle_;
+  bool toDisk_ = false;
   OutputSink sink_;
   std::string buffer_;
   std::uint64_t written_ = 0;

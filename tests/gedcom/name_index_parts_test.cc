@@ -1,0 +1,259 @@
+// The name index pass cut into parts that run on threads of their own: the parts begin at level-0
+// lines and must together give exactly the records of one pass, wherever the cut falls (behind a
+// blank line, a TRLR line, a line longer than a block, every form of line end); a part that a line
+// ends drops the parts behind it; and the index built in parts is the index built in one pass,
+// byte for byte, with people of equal keys in file order across the parts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/file_ops.h"
+#include "foundation/output_sink.h"
+#include "gedcom/buffered_file.h"
+#include "gedcom/name_index.h"
+#include "gedcom/name_index_scan.h"
+#include "gedgen_lib.h"
+#include "support/data_directory.h"
+#include "support/test_support.h"
+
+namespace {
+
+std::string RecordText(const NameRecord& r) {
+  return r.id + "|" + r.name + "|" + (r.hasName ? "n" : "-") + "|" + r.birthDate + "|" +
+         r.deathDate + "|" + (r.resnPrivacy ? "p" : "-") + (r.hasDeathLine ? "d" : "-") + "|" +
+         std::to_string(r.earliestEventYear);
+}
+
+// The records of a pass and how it ended: "completed" or "failed" last.
+using Records = std::vector<std::string>;
+
+// Blocks of a few kilobytes, as the many small files of the tests need no more.
+NameScanOptions SmallBlocks() {
+  NameScanOptions options;
+  options.blockBytes = 4096;
+  return options;
+}
+
+Records OnePass(GedcomDatabase& db) {
+  Records records;
+  const bool completed = ScanIndividualNames(
+      db,
+      [&records](const NameRecord& r) {
+        records.push_back(RecordText(r));
+        return true;
+      },
+      SmallBlocks());
+  records.push_back(completed ? "completed" : "failed");
+  return records;
+}
+
+// The records of the parts the pass used, in part order, and how many parts there were.
+struct PartedRecords {
+  Records records;
+  std::size_t partsUsed = 0;
+};
+
+PartedRecords InParts(GedcomDatabase& db, std::size_t parts, std::size_t smallestPart) {
+  std::vector<Records> perPart(parts);
+  std::vector<NameRecordVisitor> visitors;
+  for (std::size_t i = 0; i < parts; ++i) {
+    visitors.push_back([&records = perPart[i]](const NameRecord& r) {
+      records.push_back(RecordText(r));
+      return true;
+    });
+  }
+  NameScanOptions options = SmallBlocks();
+  options.smallestPart = smallestPart;
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options);
+  PartedRecords result;
+  result.partsUsed = scan.partsUsed;
+  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
+    result.records.insert(result.records.end(), perPart[i].begin(), perPart[i].end());
+  }
+  result.records.push_back(scan.completed ? "completed" : "failed");
+  return result;
+}
+
+std::string WithLineEnds(const std::string& lines, const std::string& end) {
+  std::string out;
+  for (const char ch : lines) {
+    if (ch == '\n') {
+      out += end;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+class NamePartsTest : public InDataDirectory {};
+
+// Lines around which the cut between two parts is moved; "\n" is replaced by each form of line end.
+struct PartCase {
+  const char* what;
+  std::string lines;
+};
+
+TEST_F(NamePartsTest, PartsGiveTheRecordsOfOnePassWhereverTheCutFalls) {
+  const std::string longNote(1500, 'x');  // longer than a line
+  const PartCase cases[] = {
+      {"plain records",
+       "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1800\n0 @F1@ FAM\n1 HUSB @I1@\n"},
+      {"a blank line before a level-0 line", "0 @I1@ INDI\n1 NAME A /B/\n\n0 @I2@ INDI\n"},
+      {"the TRLR line", "0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n0 @I2@ INDI\n1 NAME C /D/\n"},
+      {"a line longer than a line may be", "0 @I1@ INDI\n1 NOTE " + longNote + "\n0 @I2@ INDI\n"},
+      {"a level-0 line inside another line",
+       "0 @I1@ INDI\n1 NOTE 20 0 @I7@ INDI\n2 CONT 0 @I8@ INDI\n1 NAME G /H/\n"},
+      {"level-0 lines of other forms", "0 @I1@ INDI\n00 @I2@ INDI\n 0 @I3@ INDI\n1 NAME E /F/\n"},
+  };
+  const char* lineEnds[] = {"\n", "\r", "\r\n", "\n\r"};
+  std::string people;
+  for (int i = 10; i < 40; ++i) {
+    people += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) +
+              " /Q/\n1 DEAT\n2 DATE " + std::to_string(1700 + i) + "\n";
+  }
+  for (const PartCase& c : cases) {
+    for (const char* end : lineEnds) {
+      SCOPED_TRACE(std::string(c.what) + ", line end " + std::to_string(end[0]) +
+                   (end[1] != '\0' ? " " + std::to_string(end[1]) : std::string()));
+      // The case between two runs of people, and padding before and after it whose sizes add up
+      // to the same: the middle of the file, near which the second part begins, moves from
+      // behind the case to before it, a few bytes at a time, over every line of the case.
+      const std::size_t caseBytes = WithLineEnds(c.lines, end).size();
+      const std::size_t room = 2 * caseBytes + 400;
+      // Steps of a few bytes: every level-0 line of the case is the first behind the middle for
+      // at least one of them.
+      const std::size_t step = std::max<std::size_t>(1, room / 64);
+      bool split = false;
+      for (std::size_t front = 0; front <= room; front += step) {
+        const std::string lines = WithLineEnds(
+            "0 HEAD\n" + people + "0 @N1@ NOTE " + std::string(front, 'f') + "\n" + c.lines +
+                "0 @N2@ NOTE " + std::string(room - front, 'b') + "\n" + people + "0 TRLR\n",
+            end);
+        // The pass reads only the file: a database without a record index will do, and saves
+        // building one for each of the many files.
+        const std::string name = dir_.File("data/sweep.GED");
+        testing_support::WriteFile(name, lines);
+        GedcomDatabase db;
+        db.file = OpenBufferedFile(name, true);
+        ASSERT_NE(db.file, nullptr);
+        const Records expected = OnePass(db);
+        for (const std::size_t parts : {2u, 3u}) {
+          const PartedRecords got = InParts(db, parts, 1);
+          ASSERT_EQ(got.records, expected) << "padding " << front << ", " << parts << " parts";
+          split = split || got.partsUsed > 1;
+        }
+      }
+      EXPECT_TRUE(split);  // the sweep did cut the file
+    }
+  }
+}
+
+TEST_F(NamePartsTest, ALineThatEndsThePassDropsThePartsBehindIt) {
+  std::string lines = "0 HEAD\n";
+  for (int i = 0; i < 200; ++i) lines += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A /B/\n";
+  lines += "0 TRLR\n";
+  for (int i = 200; i < 2000; ++i) lines += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME C /D/\n";
+  GedcomDatabase* db = Database("trlr", lines);
+  ASSERT_NE(db, nullptr);
+  const Records expected = OnePass(*db);
+  ASSERT_EQ(expected.size(), 201u);
+  const PartedRecords got = InParts(*db, 4, 1);
+  EXPECT_EQ(got.partsUsed, 1u);
+  EXPECT_EQ(got.records, expected);
+}
+
+TEST_F(NamePartsTest, AVisitorThatEndsItsPartFailsThePass) {
+  std::string lines = "0 HEAD\n";
+  for (int i = 0; i < 2000; ++i) lines += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A /B/\n";
+  GedcomDatabase* db = Database("stop", lines);
+  ASSERT_NE(db, nullptr);
+  int seen = 0;
+  std::vector<NameRecordVisitor> visitors = {
+      [](const NameRecord&) { return true; },
+      [&seen](const NameRecord&) { return ++seen < 10; },
+  };
+  NameScanOptions options;
+  options.smallestPart = 1;
+  const PartedNameScan scan = ScanIndividualNamesInParts(*db, visitors, options);
+  EXPECT_EQ(seen, 10);  // the second part ran, and stopped at its visitor's word
+  EXPECT_FALSE(scan.completed);
+}
+
+TEST_F(NamePartsTest, SmallFilesAndFilesWithoutAPlaceToCutAreOnePart) {
+  std::string lines = "0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n";
+  for (int i = 0; i < 3000; ++i) lines += "1 NOTE " + std::string(40, 'n') + "\n";
+  GedcomDatabase* db = Database("one", lines + "1 BIRT\n2 DATE 1900\n");
+  ASSERT_NE(db, nullptr);
+  const Records expected = OnePass(*db);
+  // The default smallest part is larger than the file; with none, there is no level-0 line
+  // behind the middle to begin a part at.
+  for (const std::size_t smallest : {NameScanOptions{}.smallestPart, std::size_t{1}}) {
+    const PartedRecords got = InParts(*db, 2, smallest);
+    EXPECT_EQ(got.partsUsed, 1u);
+    EXPECT_EQ(got.records, expected);
+  }
+}
+
+std::string FileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
+  {
+    ScopedFile out(CreateFile(dir_.File("data/gen.GED")));
+    ASSERT_TRUE(out.IsOpen());
+    OutputSink sink(out.Get());
+    GedgenOptions options;
+    options.individuals = 3000;
+    WriteSyntheticGedcom(options, sink);
+    ASSERT_TRUE(sink.Finish());
+  }
+  // People of equal keys in every part: only their death dates tell them apart, and they must
+  // keep their file order across the parts.
+  std::string same = "0 HEAD\n";
+  for (int i = 0; i < 600; ++i) {
+    same += "0 @I1@ INDI\n1 NAME Al /Bo/\n1 DEAT\n2 DATE " + std::to_string(1000 + i) + "\n";
+  }
+  testing_support::WriteFile(dir_.File("data/same.GED"), same + "0 TRLR\n");
+  for (const char* name : {"gen", "same"}) {
+    SCOPED_TRACE(name);
+    GedcomDatabase* db = nullptr;
+    ASSERT_TRUE(OpenDatabase(name, &db));
+    const std::string ndx = dir_.File(std::string("data/") + name + ".NDX");
+    std::string onePass;
+    for (const std::size_t parts : {1u, 2u, 3u}) {
+      for (const std::size_t memory : {std::size_t{32} << 20, std::size_t{16} << 10}) {
+        NameIndexOptions options;
+        options.parts = parts;
+        options.scan.smallestPart = 1;
+        options.limits.memoryBytes = memory;
+        options.limits.mergeFanIn = 4;  // merge passes in every part with the small memory
+        ASSERT_TRUE(BuildNameIndex(*db, ndx, options));
+        const std::string built = FileBytes(ndx);
+        if (onePass.empty()) {
+          onePass = built;
+          ASSERT_GT(onePass.size(), 64u);
+        } else {
+          EXPECT_TRUE(built == onePass) << parts << " parts, " << memory << " bytes of memory";
+        }
+      }
+    }
+  }
+  // No temporary file is left behind.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.File("data"))) {
+    const std::string file = entry.path().filename().string();
+    EXPECT_TRUE(file.ends_with(".GED") || file.ends_with(".NDX") || file.ends_with(".IDX") ||
+                file.starts_with("."))
+        << file;
+  }
+}
+
+}  // namespace
