@@ -807,6 +807,20 @@ int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::
   return 0;
 }
 
+int WriteAt(FileHandle h, SysPos position, const void* bytes, std::size_t count) {
+  const char* from = static_cast<const char*>(bytes);
+  while (count > 0) {
+    const ssize_t written = pwrite(h, from, count, static_cast<off_t>(position));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno != 0 ? errno : EIO;
+    if (written == 0) return EIO;
+    from += written;
+    position += static_cast<SysPos>(written);
+    count -= static_cast<std::size_t>(written);
+  }
+  return 0;
+}
+
 void TextLineReader::ReadLine(std::string& line, std::size_t capacity) {
   line.clear();
   bool anything = false;  // a byte of this line (even a dropped one) was read

@@ -210,6 +210,11 @@ int ReadFileBytes(FileHandle h, void* buffer, std::size_t count, std::size_t* go
 // is never taken for the end of a file.
 int ReadAt(FileHandle h, SysPos position, void* buffer, std::size_t count, std::size_t* got);
 
+// Writes `count` bytes at `position` without using or moving the handle's position, retrying
+// interrupted and short writes: for threads that write different parts of one file at once.
+// 0 or the errno of the failure.
+int WriteAt(FileHandle h, SysPos position, const void* bytes, std::size_t count);
+
 // The form of pread: the bytes read, 0 at the end of the file, -1 with errno set on an error.
 using SystemRead = ssize_t (*)(int handle, void* into, std::size_t count, off_t at);
 

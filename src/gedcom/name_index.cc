@@ -9,7 +9,10 @@
 #include <cstring>
 
 #include "foundation/wide_number.h"
+#include "foundation/worker_thread.h"
 #include "gedcom/index_temp_files.h"
+#include "gedcom/line_blocks.h"
+#include "gedcom/line_ends.h"
 #include "gedcom/name_index_scan.h"
 
 namespace {
@@ -130,12 +133,94 @@ void PutPersonEntry(std::string* out, const NameRecord& record) {
   PutText(out, record.deathDate);
 }
 
-// Turns each individual of the pass into a record of the sorter: its sort key, and a payload of
-// the key's directory prefix length and the person entry. The scratch texts are kept from one
-// person to the next.
+// Where the people are cut into two halves by key, so that two threads can each merge and write
+// one half of the index: a key whose first two bytes (the initial's class, then the first byte of
+// the initial's text, or the 0 behind an empty one) come at `first` or later is of the upper half.
+// The people of one initial, and so of one surname, are always in the same half.
+struct KeyHalves {
+  bool split = false;
+  std::uint16_t first = 0;
+
+  [[nodiscard]] bool Upper(std::string_view key) const {
+    const auto byte = [&key](std::size_t i) {
+      return i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
+    };
+    return split && ((byte(0) << 8) | byte(1)) >= first;
+  }
+};
+
+// The two first bytes of the sort key of a person named `name`, as KeyHalves compares them.
+std::uint16_t KeyStartOfName(std::string_view name, NameTextForm form) {
+  const SurnameInitial initial = InitialOf(FoldCase(SurnameOfName(name), form), form);
+  const unsigned first = initial.text.empty() ? 0u : static_cast<unsigned char>(initial.text[0]);
+  return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) | first);
+}
+
+// Chooses the cut from NAME lines sampled across the file, so that about as many people fall on
+// either side; no cut for files too small to be worth a second thread, files the sample cannot
+// read as bytes, and samples that find one initial only. A poor cut costs time, never the result.
+KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form, SysPos smallestFile) {
+  KeyHalves halves;
+  const FileHandle h = db.file->Handle();
+  const SysPos size = GetFileSize(h);
+  if (db.file->Encoding() != StreamEncoding::Bytes || size < smallestFile || size == 0) {
+    return halves;
+  }
+  constexpr std::size_t kSamples = 64;
+  constexpr std::size_t kSampleBytes = 16 * 1024;
+  std::vector<std::uint32_t> counts(3 * 256, 0);
+  std::uint32_t total = 0;
+  std::string bytes(kSampleBytes, '\0');
+  constexpr std::string_view kNameLine = "1 NAME ";
+  for (std::size_t sample = 0; sample < kSamples; ++sample) {
+    std::size_t got = 0;
+    if (ReadAt(h, size / kSamples * sample, bytes.data(), kSampleBytes, &got) != 0) return halves;
+    const std::string_view text(bytes.data(), got);
+    for (std::size_t at = text.find(kNameLine); at != std::string_view::npos;
+         at = text.find(kNameLine, at + 1)) {
+      if (at == 0 || !IsLineEndByte(text[at - 1])) continue;
+      const std::size_t value = at + kNameLine.size();
+      const std::size_t end = value + FindLineEnd(text.data() + value, text.size() - value);
+      if (end == text.size()) break;  // cut off by the end of the sample
+      const std::uint16_t start = KeyStartOfName(text.substr(value, end - value), form);
+      if (start < counts.size()) {
+        ++counts[start];
+        ++total;
+      }
+    }
+  }
+  // The first key start through which the sample reaches half of its people; the cut goes
+  // before or behind it, whichever leaves the halves nearer to equal.
+  const auto imbalance = [total](std::uint32_t lowerCount) {
+    return lowerCount * 2 > total ? lowerCount * 2 - total : total - lowerCount * 2;
+  };
+  std::uint32_t before = 0;
+  for (std::size_t start = 0; start < counts.size(); ++start) {
+    const std::uint32_t through = before + counts[start];
+    if (2 * through >= total) {
+      const bool behind = imbalance(through) < imbalance(before);
+      const std::uint32_t lowerCount = behind ? through : before;
+      if (lowerCount > 0 && lowerCount < total) {
+        halves.split = true;
+        halves.first = static_cast<std::uint16_t>(start + (behind ? 1 : 0));
+      }
+      break;
+    }
+    before = through;
+  }
+  return halves;
+}
+
+// Turns each individual of the pass into a record of a sorter: its sort key, and a payload of the
+// key's directory prefix length and the person entry. With the people cut into two halves, each
+// goes to the sorter of its half, and the bytes of the lower half's entries are counted: the upper
+// half's entries are written behind them. The scratch texts are kept from one person to the next.
 class PersonRecords {
  public:
-  PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), sorter_(sorter) {}
+  PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), lower_(sorter) {}
+  PersonRecords(NameTextForm form, NameRecordSorter& lower, NameRecordSorter& upper,
+                const KeyHalves& halves)
+      : form_(form), lower_(lower), upper_(&upper), halves_(halves) {}
 
   // False once the sorter has failed.
   bool Add(const NameRecord& record) {
@@ -143,12 +228,20 @@ class PersonRecords {
     payload_.clear();
     PutLittleEndian(&payload_, prefixLength, 2);
     PutPersonEntry(&payload_, record);
-    return sorter_.Add(sortKey_, payload_);
+    if (upper_ != nullptr && halves_.Upper(sortKey_)) return upper_->Add(sortKey_, payload_);
+    lowerEntryBytes_ += payload_.size() - 2;
+    return lower_.Add(sortKey_, payload_);
   }
+
+  // The bytes of the person entries of the lower half (of every person without a cut).
+  [[nodiscard]] std::uint64_t LowerEntryBytes() const { return lowerEntryBytes_; }
 
  private:
   const NameTextForm form_;
-  NameRecordSorter& sorter_;
+  NameRecordSorter& lower_;
+  NameRecordSorter* upper_ = nullptr;
+  const KeyHalves halves_;
+  std::uint64_t lowerEntryBytes_ = 0;
   std::string surnameKey_;
   std::string sortKey_;
   std::string payload_;
@@ -173,7 +266,7 @@ class DirectoryBuilder {
       prefix_.assign(prefix);
       display_.assign(SurnameOfName(name));
       displayHasSmallLetter_ = HasSmallLetter(display_);
-      first_ = people_.Written();  // the header is written first
+      first_ = people_.Written();  // the file position of its first entry
       count_ = 0;
     } else if (!displayHasSmallLetter_) {
       // The first way of writing the surname with a small letter wins; most surnames have one
@@ -256,51 +349,22 @@ bool AppendFileContents(FileHandle from, CountingFileWriter& to) {
   }
 }
 
-// Writes the whole index into `out` (created empty); false on any failure.
-bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
-                    const NameIndexOptions& options) {
-  const NameTextForm form = NameTextFormOf(db);
-  // The pass runs in parts on the processor's cores where the file is large; each part sorts its
-  // people in a share of the memory, and the parts' records are merged as the index is written.
-  const std::size_t partCount = std::max<std::size_t>(options.parts, 1);
-  NameSortLimits partLimits = options.limits;
-  partLimits.memoryBytes /= partCount;
-  std::vector<std::unique_ptr<NameRecordSorter>> sorters;
-  std::vector<std::unique_ptr<PersonRecords>> records;
-  std::vector<NameRecordVisitor> visitors;
-  for (std::size_t i = 0; i < partCount; ++i) {
-    sorters.push_back(std::make_unique<NameRecordSorter>(tempPrefix + ".run", partLimits));
-    records.push_back(std::make_unique<PersonRecords>(form, *sorters.back()));
-    // Each part also sorts what it holds at its end, on its own thread.
-    visitors.push_back(
-        [part = records.back().get()](const NameRecord& record) { return part->Add(record); });
+// One half of the index being written: its people go to the index file from a position, its
+// surname entries to a directory file of its own.
+struct IndexHalf {
+  IndexHalf(FileHandle out, std::uint64_t peopleAt, FileHandle directoryFile)
+      : people(out, peopleAt), directory(directoryFile), builder(people, directory) {
+    people.StartWritingToDiskAsWritten();
   }
-  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
-  if (!scan.completed) return false;
-  std::vector<NameRecordSorter*> used;
-  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
-    if (!sorters[i]->Prepare(
-            std::max<std::size_t>(options.limits.mergeFanIn / scan.partsUsed, 2))) {
-      return false;
-    }
-    used.push_back(sorters[i].get());
-  }
+  CountingFileWriter people;
+  CountingFileWriter directory;
+  DirectoryBuilder builder;
+};
 
-  const std::string directoryName = tempPrefix + ".dir";
-  ScopedFile directoryFile(CreateFresh(directoryName));
-  if (!directoryFile.IsOpen()) return false;
-  struct RemoveOnExit {
-    const std::string& name;
-    ~RemoveOnExit() { DeleteFileExact(name); }
-  } removeDirectory{directoryName};
-
-  CountingFileWriter people(out);
-  people.StartWritingToDiskAsWritten();
-  people.Write(std::string(kHeaderSize, '\0'));
-  CountingFileWriter directory(directoryFile.Get());
-  DirectoryBuilder builder(people, directory);
-  const bool sorted =
-      NameRecordSorter::FinishTogether(used, [&](std::string_view key, std::string_view data) {
+// Merges the records of `sorters` into `half`; false on any failure.
+bool WriteHalf(const std::vector<NameRecordSorter*>& sorters, IndexHalf& half) {
+  const bool sorted = NameRecordSorter::FinishTogether(
+      sorters, [&half](std::string_view key, std::string_view data) {
         // The payload: the length of the directory prefix, then the person entry, whose NAME value
         // gives the surname as written.
         ByteReader reader(data.data(), data.size());
@@ -313,46 +377,139 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
         if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
           return false;
         }
-        builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
-                    data.substr(entryStart));
+        half.builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
+                         data.substr(entryStart));
         return true;
       });
   if (!sorted) return false;
-  builder.Close();
-  if (!directory.Flush()) return false;
+  half.builder.Close();
+  return half.people.Flush() && half.directory.Flush();
+}
 
-  const std::uint64_t directoryOffset = people.Written();
-  if (!AppendFileContents(directoryFile.Get(), people)) return false;
-  const std::uint64_t slotsOffset = people.Written();
+// Writes the whole index into `out` (created empty); false on any failure.
+bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
+                    const NameIndexOptions& options) {
+  const NameTextForm form = NameTextFormOf(db);
+  // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
+  // people into the two halves of the keys and sorts each half in a share of the memory; at the
+  // end one thread merges and writes the lower half of every part, another the upper half.
+  const std::size_t partCount = std::max<std::size_t>(options.parts, 1);
+  const KeyHalves halves =
+      partCount > 1 ? ChooseKeyHalves(db, form, 2 * options.scan.smallestPart) : KeyHalves{};
+  const std::size_t sides = halves.split ? 2 : 1;
+  NameSortLimits sorterLimits = options.limits;
+  sorterLimits.memoryBytes /= partCount * sides;
+  // Temporary files are named as every index build names them (the prefix, ".", a counter), so
+  // that a later build removes those of a build that was killed.
+  std::vector<std::unique_ptr<NameRecordSorter>> lower;
+  std::vector<std::unique_ptr<NameRecordSorter>> upper;
+  std::vector<std::unique_ptr<PersonRecords>> records;
+  std::vector<NameRecordVisitor> visitors;
+  for (std::size_t i = 0; i < partCount; ++i) {
+    lower.push_back(std::make_unique<NameRecordSorter>(tempPrefix, sorterLimits));
+    if (halves.split) {
+      upper.push_back(std::make_unique<NameRecordSorter>(tempPrefix, sorterLimits));
+      records.push_back(
+          std::make_unique<PersonRecords>(form, *lower.back(), *upper.back(), halves));
+    } else {
+      records.push_back(std::make_unique<PersonRecords>(form, *lower.back()));
+    }
+    visitors.push_back(
+        [part = records.back().get()](const NameRecord& record) { return part->Add(record); });
+  }
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
+  if (!scan.completed) return false;
+
+  // Each sorter of the parts used sorts its last batch (and merges runs when it has many), the
+  // sorters of each part on a thread of their own.
+  const std::size_t mostRuns =
+      std::max<std::size_t>(options.limits.mergeFanIn / (scan.partsUsed * sides), 2);
+  std::vector<char> prepared(scan.partsUsed, 0);
+  const auto prepare = [&](std::size_t i) {
+    prepared[i] = lower[i]->Prepare(mostRuns) && (!halves.split || upper[i]->Prepare(mostRuns));
+  };
+  {
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    for (std::size_t i = 1; i < scan.partsUsed; ++i) {
+      workers.push_back(std::make_unique<WorkerThread>([&prepare, i] { prepare(i); }));
+    }
+    prepare(0);
+  }  // every worker joined
+  std::vector<NameRecordSorter*> lowerUsed;
+  std::vector<NameRecordSorter*> upperUsed;
+  std::uint64_t lowerEntryBytes = 0;
+  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
+    if (prepared[i] == 0) return false;
+    lowerUsed.push_back(lower[i].get());
+    if (halves.split) upperUsed.push_back(upper[i].get());
+    lowerEntryBytes += records[i]->LowerEntryBytes();
+  }
+
+  BuildTempFiles directories(tempPrefix);
+  std::string directoryName;
+  ScopedFile lowerDirectory(directories.Create(&directoryName));
+  ScopedFile upperDirectory(directories.Create(&directoryName));
+  if (!lowerDirectory.IsOpen() || !upperDirectory.IsOpen()) return false;
+  // The people of the lower half from behind the header, those of the upper half behind them.
+  IndexHalf lowerHalf(out, kHeaderSize, lowerDirectory.Get());
+  IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
+  bool upperWritten = true;
+  {
+    std::unique_ptr<WorkerThread> upperWriter;
+    if (halves.split) {
+      upperWriter =
+          std::make_unique<WorkerThread>([&] { upperWritten = WriteHalf(upperUsed, upperHalf); });
+    }
+    if (!WriteHalf(lowerUsed, lowerHalf)) return false;
+  }  // the upper half written
+  if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
+
+  // Behind the people: the surname entries of both halves, the table of their offsets, the
+  // initials.
+  CountingFileWriter tail(out, upperHalf.people.Written());
+  tail.StartWritingToDiskAsWritten();
+  const std::uint64_t directoryOffset = tail.Written();
+  if (!AppendFileContents(lowerDirectory.Get(), tail)) return false;
+  const std::uint64_t upperDirectoryOffset = tail.Written();
+  if (!AppendFileContents(upperDirectory.Get(), tail)) return false;
+  const std::uint64_t slotsOffset = tail.Written();
   std::string table;
-  for (const std::uint64_t slot : builder.Slots()) {
-    table.clear();
+  for (const std::uint64_t slot : lowerHalf.builder.Slots()) {
     PutLittleEndian(&table, directoryOffset + slot, 8);
-    people.Write(table);
   }
-  const std::uint64_t initialsOffset = people.Written();
+  for (const std::uint64_t slot : upperHalf.builder.Slots()) {
+    PutLittleEndian(&table, upperDirectoryOffset + slot, 8);
+  }
+  tail.Write(table);
+  const std::uint64_t initialsOffset = tail.Written();
+  const std::uint64_t lowerSurnames = lowerHalf.builder.Slots().size();
+  const std::uint64_t surnameCount = lowerSurnames + upperHalf.builder.Slots().size();
   table.clear();
-  PutLittleEndian(&table, builder.Initials().size(), 4);
-  for (const NameInitial& initial : builder.Initials()) {
-    PutLittleEndian(&table, static_cast<std::uint8_t>(initial.initialClass), 1);
-    PutText(&table, initial.text);
-    PutLittleEndian(&table, initial.firstSurname, 8);
-    PutLittleEndian(&table, initial.surnameCount, 8);
-    PutLittleEndian(&table, initial.personCount, 8);
+  PutLittleEndian(&table, lowerHalf.builder.Initials().size() + upperHalf.builder.Initials().size(),
+                  4);
+  for (const IndexHalf* half : {&lowerHalf, &upperHalf}) {
+    const std::uint64_t firstSurname = half == &lowerHalf ? 0 : lowerSurnames;
+    for (const NameInitial& initial : half->builder.Initials()) {
+      PutLittleEndian(&table, static_cast<std::uint8_t>(initial.initialClass), 1);
+      PutText(&table, initial.text);
+      PutLittleEndian(&table, firstSurname + initial.firstSurname, 8);
+      PutLittleEndian(&table, initial.surnameCount, 8);
+      PutLittleEndian(&table, initial.personCount, 8);
+    }
   }
-  people.Write(table);
-  const std::uint64_t fileSize = people.Written();
-  if (!people.Flush()) return false;
+  tail.Write(table);
+  const std::uint64_t fileSize = tail.Written();
+  if (!tail.Flush()) return false;
 
   std::string header(kMagic);
-  PutLittleEndian(&header, builder.PersonCount(), 8);
-  PutLittleEndian(&header, builder.Slots().size(), 8);
+  PutLittleEndian(&header, lowerHalf.builder.PersonCount() + upperHalf.builder.PersonCount(), 8);
+  PutLittleEndian(&header, surnameCount, 8);
   PutLittleEndian(&header, directoryOffset, 8);
   PutLittleEndian(&header, slotsOffset, 8);
   PutLittleEndian(&header, initialsOffset, 8);
   PutLittleEndian(&header, fileSize, 8);
   PutLittleEndian(&header, static_cast<std::uint8_t>(form), 8);
-  return SetFilePos(out, 0) && WriteFileBytes(out, header.data(), header.size()) == 0;
+  return WriteAt(out, 0, header.data(), header.size()) == 0;
 }
 
 // Maps an open index file and reads its header and initials; false when the file is not a whole

@@ -24,11 +24,15 @@
 #include "foundation/output_sink.h"
 #include "gedcom/index_temp_files.h"
 
-// Writes at the end of a file in large pieces through an output sink and counts the bytes, for
-// the offsets that run files and the name index record.
+// Writes a file in large pieces and counts the bytes, for the offsets that run files and the name
+// index record: at the end of the file through an output sink, or from a given position with
+// positioned writes, so that two threads can write two parts of one file at once.
 class CountingFileWriter {
  public:
   explicit CountingFileWriter(FileHandle h) : handle_(h), sink_(h) {}
+  // Writes from `position` on; Written() counts from there.
+  CountingFileWriter(FileHandle h, std::uint64_t position)
+      : handle_(h), positioned_(true), sink_(h), written_(position) {}
 
   // For a file that is forced to the disk when complete: each piece is handed to the disk as it
   // is written, while the rest is still being made.
@@ -42,8 +46,9 @@ class CountingFileWriter {
   // False once a write has failed.
   bool Flush() {
     Pass();
-    return sink_.Flush();
+    return !failed_ && (positioned_ || sink_.Flush());
   }
+  // The bytes written so far, or for a positioned writer the position of the next byte.
   [[nodiscard]] std::uint64_t Written() const { return written_; }
 
  private:
@@ -51,16 +56,22 @@ class CountingFileWriter {
   // system: a few hundred writes for a name index of a million people.
   static constexpr std::size_t kPiece = 1024 * 1024;
   void Pass() {
-    sink_.Write(buffer_);
-    if (toDisk_) {
-      sink_.Flush();
-      StartWritingToDisk(handle_, written_ - buffer_.size(), buffer_.size());
+    if (buffer_.empty()) return;
+    const std::uint64_t at = written_ - buffer_.size();
+    if (positioned_) {
+      if (WriteAt(handle_, at, buffer_.data(), buffer_.size()) != 0) failed_ = true;
+    } else {
+      sink_.Write(buffer_);
+      if (toDisk_) sink_.Flush();
     }
+    if (toDisk_) StartWritingToDisk(handle_, at, buffer_.size());
     buffer_.clear();
   }
 
   FileHandle handle_;
+  bool positioned_ = false;
   bool toDisk_ = false;
+  bool failed_ = false;
   OutputSink sink_;
   std::string buffer_;
   std::uint64_t written_ = 0;
