@@ -1,7 +1,9 @@
 #include "gedcom/name_index_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,18 +25,6 @@ namespace {
 // The level-1 line whose level-2 lines are being read.
 enum class Parent { kOther, kFirstBirth, kFirstDeath, kChange };
 
-// The identifier of a level-0 line text when the record is an individual: the characters after
-// the first "@" up to the next one (or the end of the text), as NextIndividual takes them.
-bool IndividualId(std::string_view text, std::string* id) {
-  if (text.empty() || text.front() != '@') return false;
-  const std::size_t close = std::min(text.find('@', 1), text.size());
-  std::string_view rest = text.substr(std::min(close + 1, text.size()));
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  if (!StartsWithTag(rest, "INDI")) return false;
-  id->assign(CutToCapacity(text.substr(1, close - 1), kIdentifierCapacity));
-  return true;
-}
-
 // True when `text` begins with `tag` (upper-case letters), letters a to z of the text compared
 // as upper case: StartsWithTag for the tags of this pass, without its general preparations, since
 // it runs for most lines of the file.
@@ -45,6 +35,31 @@ inline bool HasTag(std::string_view text, std::string_view tag) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c != tag[i]) return false;
   }
+  return true;
+}
+
+// HasTag for a tag of four letters, the four bytes compared at once: a byte with bit 5 set
+// (0x20) is a given lower-case letter only when it was that letter in either case.
+inline bool HasLetterTag(std::string_view text, const char (&tag)[5]) {
+  if (text.size() < 4) return false;
+  const char lower[4] = {static_cast<char>(tag[0] | 0x20), static_cast<char>(tag[1] | 0x20),
+                         static_cast<char>(tag[2] | 0x20), static_cast<char>(tag[3] | 0x20)};
+  std::uint32_t want = 0;
+  std::uint32_t word = 0;
+  std::memcpy(&want, lower, 4);
+  std::memcpy(&word, text.data(), 4);
+  return (word | 0x20202020u) == want;
+}
+
+// The identifier of a level-0 line text when the record is an individual: the characters after
+// the first "@" up to the next one (or the end of the text), as NextIndividual takes them.
+bool IndividualId(std::string_view text, std::string* id) {
+  if (text.empty() || text.front() != '@') return false;
+  const std::size_t close = std::min(text.find('@', 1), text.size());
+  std::string_view rest = text.substr(std::min(close + 1, text.size()));
+  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+  if (!HasLetterTag(rest, "INDI")) return false;
+  id->assign(CutToCapacity(text.substr(1, close - 1), kIdentifierCapacity));
   return true;
 }
 
@@ -84,7 +99,7 @@ class IndividualCollector {
         return false;
       }
       inRecord_ = false;
-      if (level == NoLevel || HasTag(line, "TRLR")) return false;
+      if (level == NoLevel || HasLetterTag(line, "TRLR")) return false;
       if (IndividualId(line, &record_.id)) StartRecord();
     } else if (inRecord_ && level == 1) {
       LevelOne(line);
@@ -111,30 +126,30 @@ class IndividualCollector {
     // may match.
     switch (line.front() | 0x20) {
       case 'n':
-        if (!record_.hasName && HasTag(line, "NAME")) TakeName(line);
+        if (!record_.hasName && HasLetterTag(line, "NAME")) TakeName(line);
         break;
       case 'r':
         if (HasTag(line, "RESN PRIVACY")) record_.resnPrivacy = true;
         break;
       case 'b':
-        if (HasTag(line, "BIRT")) {
+        if (HasLetterTag(line, "BIRT")) {
           if (!seenBirth_) parent_ = Parent::kFirstBirth;
           seenBirth_ = true;
-        } else if (HasTag(line, "BURI")) {
+        } else if (HasLetterTag(line, "BURI")) {
           record_.hasDeathLine = true;
         }
         break;
       case 'd':
-        if (HasTag(line, "DEAT")) {
+        if (HasLetterTag(line, "DEAT")) {
           record_.hasDeathLine = true;
           if (!seenDeath_) parent_ = Parent::kFirstDeath;
           seenDeath_ = true;
         }
         break;
       case 'c':
-        if (HasTag(line, "CREM")) {
+        if (HasLetterTag(line, "CREM")) {
           record_.hasDeathLine = true;
-        } else if (HasTag(line, "CHAN")) {
+        } else if (HasLetterTag(line, "CHAN")) {
           parent_ = Parent::kChange;
         }
         break;
@@ -146,10 +161,17 @@ class IndividualCollector {
   // A level-1 line of the record that the caller passed over because its tag begins with none
   // of the letters LevelOne looks for.
   void OtherLevelOne() { parent_ = Parent::kOther; }
+  // OtherLevelOne when `passed` is true, without a branch: whether level-1 lines were passed over
+  // before a line follows no pattern.
+  void OtherLevelOneIf(bool passed) {
+    static_assert(static_cast<unsigned>(Parent::kOther) == 0);
+    parent_ =
+        static_cast<Parent>(static_cast<unsigned>(parent_) & (static_cast<unsigned>(passed) - 1u));
+  }
 
   // A level-2 line of the record.
   void LevelTwo(std::string_view line) {
-    if (parent_ != Parent::kChange && HasTag(line, "DATE")) Date(ValueBehind(line, "DATE"));
+    if (parent_ != Parent::kChange && HasLetterTag(line, "DATE")) Date(ValueBehind(line, "DATE"));
   }
 
   // The file ended (or the pass stopped at a line that ends it): the record being read is
@@ -224,13 +246,14 @@ bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
 // ---- The block scan, for files of plain bytes -----------------------------------------------
 //
 // The file is read in large blocks with positioned reads and only the lines that can matter are
-// looked at: level-0 and level-1 lines, level-2 lines that may be DATE lines, and every line that
-// is not of the plain form "<digit> <text>". Level-2 lines of other tags and deeper lines change
-// nothing. The blocks are cut into lines as the line reader cuts them (gedcom/line_ends.h), and
-// a line is looked at by its first kLineCapacity characters only.
+// looked at: level-0 lines and every line that is not of the plain form "<digit> <text>", and
+// inside an individual record the level-1 lines of the tags looked for and the level-2 lines that
+// may be DATE lines (see ExamineLineStarts). Other lines change nothing. The blocks are cut into
+// lines as the line reader cuts them (gedcom/line_ends.h), and a line is looked at by its first
+// kLineCapacity characters only.
 
-// Bytes behind the data of a scan block that vector loads may touch (the 64 bytes after those
-// being classified, and their own); kept at 0.
+// Bytes behind the data of a scan block that the classification of its last 64 bytes may touch
+// (it looks at the 3 bytes behind each byte too); kept at 0.
 constexpr std::size_t kBlockSlack = 128;
 
 enum class LineVerdict { kNext, kStop };
@@ -264,7 +287,7 @@ std::size_t LineLength(const char* begin, std::size_t available) {
 struct ScanBlock {
   const char* data;         // the block's bytes, followed by kBlockSlack bytes of 0
   std::size_t complete;     // the lines that start before this offset end in the block
-  std::size_t vectorBytes;  // the widest vectors to classify bytes with (16, 32 or 64)
+  std::size_t vectorBytes;  // the widest vectors to classify bytes with (16, 32, 64; 1: none)
 };
 
 // Hands the line that starts at `begin` to the collector; `available` bytes from `begin` belong
@@ -293,209 +316,363 @@ LineVerdict ExamineLine(const char* begin, std::size_t available, IndividualColl
   return collector.Line(level, text) ? LineVerdict::kNext : LineVerdict::kStop;
 }
 
-#if defined(__SSE2__)
-// Which of 64 bytes are of the kinds the pass over line starts looks for, bit i for byte i.
-struct ByteKinds {
-  std::uint64_t lf = 0;
-  std::uint64_t cr = 0;
-  std::uint64_t space = 0;
-  std::uint64_t high = 0;  // the digits 2 to 9
-  std::uint64_t one = 0;   // the digit 1
-  std::uint64_t two = 0;   // the digit 2
-  std::uint64_t d = 0;     // D or d
-  std::uint64_t tag = 0;   // the first letters of the level-1 tags looked for: N, R, B, D, C
+// What the pass needs to know of the line that would start at each of 64 bytes, bit i for the
+// line at byte i (its first four bytes decide). A line is plain when it is "<digit> <text>" with
+// a digit from 1 to 9: a blank behind the digit, then a byte other than a blank or a line end.
+// A plain line of level 1 or 2 is wanted when the first two letters of its tag (a to z compared
+// as upper case) are those of a tag the collector acts on there: NA(ME), RE(SN PRIVACY), BI(RT),
+// BU(RI), DE(AT), CR(EM), CH(AN) at level 1, DA(TE) at level 2. The collector matches the whole
+// tag; every other plain line of these levels can change nothing but the end of the level-2
+// lines of a level-1 line before it.
+struct LineHeads {
+  std::uint64_t end = 0;     // the byte is CR or LF
+  std::uint64_t plain = 0;   // a plain line
+  std::uint64_t one = 0;     // a plain line of level 1
+  std::uint64_t wanted = 0;  // a plain line of level 1 or 2 that is wanted
 };
 
-inline ByteKinds KindsAt(const char* p) {
-  ByteKinds kinds;
+// True when the tag that begins with `first` and `second` may be one the collector acts on in a
+// line of `level` ('1' or '2').
+constexpr bool MayBeWantedTag(char level, char first, char second) {
+  const char a = static_cast<char>(first | 0x20);  // letters in lower case
+  const char b = static_cast<char>(second | 0x20);
+  if (level == '2') return a == 'd' && b == 'a';
+  return (a == 'n' && b == 'a') || (a == 'r' && b == 'e') || (a == 'b' && (b == 'i' || b == 'u')) ||
+         (a == 'd' && b == 'e') || (a == 'c' && (b == 'r' || b == 'h'));
+}
+
+// LineHeads byte by byte, for processors without vectors.
+inline LineHeads HeadsAtBytes(const char* p) {
+  LineHeads heads;
+  for (int i = 0; i < 64; ++i) {
+    const char* c = p + i;
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (IsLineEndByte(c[0])) heads.end |= bit;
+    if (c[0] < '1' || c[0] > '9' || c[1] != ' ' || c[2] == ' ' || IsLineEndByte(c[2])) continue;
+    heads.plain |= bit;
+    if (c[0] == '1') heads.one |= bit;
+    if ((c[0] == '1' || c[0] == '2') && MayBeWantedTag(c[0], c[2], c[3])) heads.wanted |= bit;
+  }
+  return heads;
+}
+
+#if defined(__SSE2__)
+// LineHeads 16 bytes at a time: each of the four bytes of a line is compared in a load of its
+// own, so that bit i of every comparison is about the line at byte i.
+inline LineHeads HeadsAtSse2(const char* p) {
+  LineHeads heads;
   for (int part = 0; part < 4; ++part) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const char* q = p + 16 * part;
+    const auto load = [q](int at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at));
+    };
+    const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     const auto bits = [part](__m128i m) {
       return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(m))) << (16 * part);
     };
-    kinds.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    kinds.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')));
-    kinds.space |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
-    kinds.high |= bits(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('1')),
-                                     _mm_cmplt_epi8(v, _mm_set1_epi8(':'))));
-    kinds.one |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('1')));
-    kinds.two |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('2')));
-    const __m128i small = _mm_or_si128(v, _mm_set1_epi8(0x20));  // letters in lower case
-    const __m128i d = _mm_cmpeq_epi8(small, _mm_set1_epi8('d'));
-    kinds.d |= bits(d);
-    kinds.tag |=
-        bits(_mm_or_si128(_mm_or_si128(d, _mm_cmpeq_epi8(small, _mm_set1_epi8('n'))),
-                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(small, _mm_set1_epi8('r')),
-                                                    _mm_cmpeq_epi8(small, _mm_set1_epi8('b'))),
-                                       _mm_cmpeq_epi8(small, _mm_set1_epi8('c')))));
+    const __m128i level = load(0);
+    const __m128i second = load(1);
+    const __m128i tagStart = load(2);
+    const __m128i first = _mm_or_si128(tagStart, _mm_set1_epi8(0x20));  // letters in lower case
+    const __m128i next = _mm_or_si128(load(3), _mm_set1_epi8(0x20));
+    const __m128i notText =
+        _mm_or_si128(_mm_or_si128(is(tagStart, '\n'), is(tagStart, '\r')), is(tagStart, ' '));
+    const __m128i text = _mm_andnot_si128(notText, is(second, ' '));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(level, _mm_set1_epi8('0')),
+                                        _mm_cmplt_epi8(level, _mm_set1_epi8(':')));
+    const __m128i one = _mm_and_si128(is(level, '1'), text);
+    const __m128i two = _mm_and_si128(is(level, '2'), text);
+    const __m128i firstD = is(first, 'd');
+    const __m128i nextA = is(next, 'a');
+    const __m128i tagOne = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(is(first, 'n'), nextA),
+                     _mm_and_si128(_mm_or_si128(is(first, 'r'), firstD), is(next, 'e'))),
+        _mm_or_si128(_mm_and_si128(is(first, 'b'), _mm_or_si128(is(next, 'i'), is(next, 'u'))),
+                     _mm_and_si128(is(first, 'c'), _mm_or_si128(is(next, 'r'), is(next, 'h')))));
+    heads.end |= bits(_mm_or_si128(is(level, '\n'), is(level, '\r')));
+    heads.plain |= bits(_mm_and_si128(digit, text));
+    heads.one |= bits(one);
+    heads.wanted |= bits(
+        _mm_or_si128(_mm_and_si128(one, tagOne), _mm_and_si128(two, _mm_and_si128(firstD, nextA))));
   }
-  return kinds;
+  return heads;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define NAME_SCAN_AVX2 1
-// KindsAt 32 bytes at a time, for processors that have AVX2 (nearly all that run servers).
-__attribute__((target("avx2"))) inline ByteKinds KindsAtAvx2(const char* p) {
-  ByteKinds kinds;
-  for (int part = 0; part < 2; ++part) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-    const auto bits = [part](__m256i m) __attribute__((target("avx2"))) {
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm256_movemask_epi8(m)))
-             << (32 * part);
-    };
-    kinds.lf |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
-    kinds.cr |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')));
-    kinds.space |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
-    kinds.high |= bits(_mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8('1')),
-                                        _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), v)));
-    kinds.one |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('1')));
-    kinds.two |= bits(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('2')));
-    const __m256i small = _mm256_or_si256(v, _mm256_set1_epi8(0x20));  // letters in lower case
-    const __m256i d = _mm256_cmpeq_epi8(small, _mm256_set1_epi8('d'));
-    kinds.d |= bits(d);
-    kinds.tag |= bits(_mm256_or_si256(
-        _mm256_or_si256(d, _mm256_cmpeq_epi8(small, _mm256_set1_epi8('n'))),
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(small, _mm256_set1_epi8('r')),
-                                        _mm256_cmpeq_epi8(small, _mm256_set1_epi8('b'))),
-                        _mm256_cmpeq_epi8(small, _mm256_set1_epi8('c')))));
-  }
-  return kinds;
-}
 
-// KindsAt 64 bytes at a time, for processors that have AVX-512BW: a comparison gives the mask.
-__attribute__((target("avx512bw"))) inline ByteKinds KindsAtAvx512(const char* p) {
-  const __m512i v = _mm512_loadu_si512(p);
-  ByteKinds kinds;
-  kinds.lf = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
-  kinds.cr = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'));
-  kinds.space = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(' '));
-  kinds.high =
-      _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8('2')), _mm512_set1_epi8(7));
-  kinds.one = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('1'));
-  kinds.two = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('2'));
-  const __m512i small = _mm512_or_si512(v, _mm512_set1_epi8(0x20));  // letters in lower case
-  kinds.d = _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('d'));
-  kinds.tag = kinds.d | _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('n')) |
-              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('r')) |
-              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('b')) |
-              _mm512_cmpeq_epi8_mask(small, _mm512_set1_epi8('c'));
-  return kinds;
-}
-#endif
+// The wider vectors look the first two letters of a tag up by their halves (pshufb): each wanted
+// pair of letters has a bit, set in the table of the low half and in the table of the high half
+// of its first letter, and likewise for its second letter; a pair is wanted when the four
+// looked-up bytes share a bit. The high halves 4 and 6 (5 and 7) hold the upper and lower case of
+// the same letters. Bits: 0 NA, 1 RE, 2 BI, 3 BU, 4 DE, 5 CR, 6 CH (level 1), 7 DA (level 2).
+constexpr std::uint8_t kLevelOnePairs = 0x7F;
+constexpr std::uint8_t kLevelTwoPairs = 0x80;
 
-// The kinds of the byte before a chunk, carried from one chunk to the next (bit 0).
-struct ChunkCarry {
-  std::uint64_t lf = 0;
-  std::uint64_t cr = 0;
+// A table of 16 bytes repeated for each 128-bit lane of a 64-byte vector (pshufb looks up within
+// a lane).
+struct alignas(64) HalfTable {
+  std::uint8_t bytes[64];
 };
 
-// The lines of the 64 bytes at `base` (of kinds `at`; `next` are the kinds of the 64 bytes after
-// them, where the second and third bytes of the last lines lie): see ExamineLineStarts.
+constexpr HalfTable RepeatedTable(const std::array<std::uint8_t, 16>& table) {
+  HalfTable repeated{};
+  for (std::size_t i = 0; i < 64; ++i) repeated.bytes[i] = table[i % 16];
+  return repeated;
+}
+
+constexpr HalfTable kFirstLow =
+    RepeatedTable({0, 0, 0x0E, 0x60, 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0});
+constexpr HalfTable kFirstHigh =
+    RepeatedTable({0, 0, 0, 0, 0xFD, 0x02, 0xFD, 0x02, 0, 0, 0, 0, 0, 0, 0, 0});
+constexpr HalfTable kSecondLow =
+    RepeatedTable({0, 0x81, 0x20, 0, 0, 0x1A, 0, 0, 0x40, 0x04, 0, 0, 0, 0, 0, 0});
+constexpr HalfTable kSecondHigh =
+    RepeatedTable({0, 0, 0, 0, 0xD7, 0x28, 0xD7, 0x28, 0, 0, 0, 0, 0, 0, 0, 0});
+
+__attribute__((target("avx2"))) inline __m256i Load256(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline __m256i Equal256(__m256i v, char c) {
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+// The bits that `low` and `high` give the halves of each byte of `v`.
+__attribute__((target("avx2"))) inline __m256i LookUp256(const HalfTable& low,
+                                                         const HalfTable& high, __m256i v) {
+  const __m256i half = _mm256_set1_epi8(0x0F);
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(Load256(low.bytes), _mm256_and_si256(v, half)),
+      _mm256_shuffle_epi8(Load256(high.bytes), _mm256_and_si256(_mm256_srli_epi16(v, 4), half)));
+}
+
+__attribute__((target("avx512bw"))) inline __m512i LookUp512(const HalfTable& low,
+                                                             const HalfTable& high, __m512i v) {
+  const __m512i half = _mm512_set1_epi8(0x0F);
+  return _mm512_and_si512(
+      _mm512_shuffle_epi8(_mm512_load_si512(low.bytes), _mm512_and_si512(v, half)),
+      _mm512_shuffle_epi8(_mm512_load_si512(high.bytes),
+                          _mm512_and_si512(_mm512_srli_epi16(v, 4), half)));
+}
+
+// The masks of LineHeads for the 32 bytes at `q`.
+struct HalfHeads {
+  std::uint32_t end;
+  std::uint32_t plain;
+  std::uint32_t one;
+  std::uint32_t wanted;
+};
+
+__attribute__((target("avx2"))) inline HalfHeads HalfHeadsAvx2(const char* q) {
+  const __m256i level = Load256(q);
+  const __m256i first = Load256(q + 2);
+  const __m256i notText = _mm256_or_si256(
+      _mm256_or_si256(Equal256(first, '\n'), Equal256(first, '\r')), Equal256(first, ' '));
+  const __m256i text = _mm256_andnot_si256(notText, Equal256(Load256(q + 1), ' '));
+  const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(level, _mm256_set1_epi8('0')),
+                                         _mm256_cmpgt_epi8(_mm256_set1_epi8(':'), level));
+  const __m256i one = _mm256_and_si256(Equal256(level, '1'), text);
+  const __m256i two = _mm256_and_si256(Equal256(level, '2'), text);
+  const __m256i pairsOfLevel =
+      _mm256_or_si256(_mm256_and_si256(one, _mm256_set1_epi8(kLevelOnePairs)),
+                      _mm256_and_si256(two, _mm256_set1_epi8(static_cast<char>(kLevelTwoPairs))));
+  const __m256i pairs = _mm256_and_si256(LookUp256(kFirstLow, kFirstHigh, first),
+                                         LookUp256(kSecondLow, kSecondHigh, Load256(q + 3)));
+  const __m256i unwanted =
+      _mm256_cmpeq_epi8(_mm256_and_si256(pairs, pairsOfLevel), _mm256_setzero_si256());
+  const auto mask = [](__m256i m) __attribute__((target("avx2"))) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+  };
+  return HalfHeads{mask(_mm256_or_si256(Equal256(level, '\n'), Equal256(level, '\r'))),
+                   mask(_mm256_and_si256(digit, text)), mask(one), ~mask(unwanted)};
+}
+
+// LineHeads 32 bytes at a time, for processors that have AVX2 (nearly all that run servers).
+__attribute__((target("avx2"))) inline LineHeads HeadsAtAvx2(const char* p) {
+  const HalfHeads low = HalfHeadsAvx2(p);
+  const HalfHeads high = HalfHeadsAvx2(p + 32);
+  const auto join = [](std::uint32_t lowBits, std::uint32_t highBits) {
+    return lowBits | (static_cast<std::uint64_t>(highBits) << 32);
+  };
+  return LineHeads{join(low.end, high.end), join(low.plain, high.plain), join(low.one, high.one),
+                   join(low.wanted, high.wanted)};
+}
+
+// LineHeads 64 bytes at a time, for processors that have AVX-512BW: a comparison gives the mask.
+__attribute__((target("avx512bw"))) inline LineHeads HeadsAtAvx512(const char* p) {
+  const auto is = [](__m512i v, char c) __attribute__((target("avx512bw"))) {
+    return static_cast<std::uint64_t>(_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c)));
+  };
+  const __m512i level = _mm512_loadu_si512(p);
+  const __m512i first = _mm512_loadu_si512(p + 2);
+  const std::uint64_t text =
+      is(_mm512_loadu_si512(p + 1), ' ') & ~(is(first, '\n') | is(first, '\r') | is(first, ' '));
+  const std::uint64_t digit =
+      _mm512_cmple_epu8_mask(_mm512_sub_epi8(level, _mm512_set1_epi8('1')), _mm512_set1_epi8(8));
+  const __m512i pairs =
+      _mm512_and_si512(LookUp512(kFirstLow, kFirstHigh, first),
+                       LookUp512(kSecondLow, kSecondHigh, _mm512_loadu_si512(p + 3)));
+  LineHeads heads;
+  heads.end = is(level, '\n') | is(level, '\r');
+  heads.plain = digit & text;
+  heads.one = is(level, '1') & text;
+  const std::uint64_t two = is(level, '2') & text;
+  heads.wanted =
+      (_mm512_test_epi8_mask(pairs, _mm512_set1_epi8(kLevelOnePairs)) & heads.one) |
+      (_mm512_test_epi8_mask(pairs, _mm512_set1_epi8(static_cast<char>(kLevelTwoPairs))) & two);
+  return heads;
+}
+#endif
+#endif
+
+// The length of the line at data[place], bit `bit` of the chunk of kinds `heads`: up to the next
+// line end in the chunk, else as LineLength finds it.
+inline std::size_t LengthOfLineAt(const ScanBlock& block, std::size_t place, std::uint64_t bit,
+                                  const LineHeads& heads) {
+  const std::uint64_t endsAfter = heads.end & ~(bit | (bit - 1));
+  const std::size_t available = block.complete - place;
+  if (endsAfter == 0) return LineLength(block.data + place, available);
+  const auto distance =
+      static_cast<std::size_t>(std::countr_zero(endsAfter) - std::countr_zero(bit));
+  return std::min(distance, available);
+}
+
+// The lines that start in the 64 bytes at `base` (of kinds `heads`; bit i of `endBefore` tells
+// whether byte base + i - 1 ends a line): see ExamineLineStarts.
 [[gnu::always_inline]] inline LineVerdict ExamineChunk(const ScanBlock& block, std::size_t base,
-                                                       const ByteKinds& at, const ByteKinds& next,
-                                                       ChunkCarry* carry,
+                                                       const LineHeads& heads,
+                                                       std::uint64_t endBefore,
                                                        IndividualCollector& collector) {
-  const char* data = block.data;
-  const std::uint64_t end = at.lf | at.cr;
-  const std::uint64_t nextEnd = next.lf | next.cr;
-  const std::uint64_t lfBefore = (at.lf << 1) | carry->lf;
-  const std::uint64_t crBefore = (at.cr << 1) | carry->cr;
-  const std::uint64_t endBefore = lfBefore | crBefore;
-  const std::uint64_t endSecond = (end >> 1) | (nextEnd << 63);
-  const std::uint64_t endThird = (end >> 2) | (nextEnd << 62);
-  const std::uint64_t spaceSecond = (at.space >> 1) | (next.space << 63);
-  const std::uint64_t spaceThird = (at.space >> 2) | (next.space << 62);
-  const std::uint64_t dThird = (at.d >> 2) | (next.d << 62);
-  const std::uint64_t tagThird = (at.tag >> 2) | (next.tag << 62);
-  const std::uint64_t starts = endBefore & ~end;
-  const std::uint64_t same = (at.lf & lfBefore) | (at.cr & crBefore);
-  const std::uint64_t blank = endBefore & end & (same | endSecond);
-  const std::uint64_t text = spaceSecond & ~spaceThird & ~endThird;  // "<digit> <text>"
-  const std::uint64_t idle = at.high & text & ~(at.two & dThird);
-  // Plain level-1 lines whose tag begins with none of the letters looked for: they only end
-  // the level-2 lines of the one before.
-  const std::uint64_t otherOne = at.one & text & ~tagThird;
-  const std::uint64_t mask = block.complete - base < 64
-                                 ? (std::uint64_t{1} << (block.complete - base)) - 1
-                                 : ~std::uint64_t{0};
-  std::uint64_t passed = starts & otherOne & mask;
-  std::uint64_t want = ((starts & ~idle & ~otherOne) | blank) & mask;
-  for (; want != 0; want &= want - 1) {
-    const std::uint64_t bit = want & (~want + 1);
-    if ((passed & (bit - 1)) != 0) {
-      collector.OtherLevelOne();
-      passed &= ~(bit - 1);
-    }
-    const std::size_t place = base + static_cast<std::size_t>(std::countr_zero(want));
-    if (IsLineEndByte(data[place])) {  // a blank line, which has no level
-      collector.End();
-      return LineVerdict::kStop;
-    }
-    if (ExamineLine(data + place, block.complete - place, collector) == LineVerdict::kStop) {
-      return LineVerdict::kStop;
+  const std::uint64_t inBlock = block.complete - base < 64
+                                    ? (std::uint64_t{1} << (block.complete - base)) - 1
+                                    : ~std::uint64_t{0};
+  const std::uint64_t starts = endBefore & ~heads.end & inBlock;
+  // Two line-end bytes in a row are rare but for a CR LF or LF CR pair; the pass stops at the
+  // first blank line among them.
+  std::uint64_t blank = 0;
+  for (std::uint64_t pairs = endBefore & heads.end & inBlock; pairs != 0; pairs &= pairs - 1) {
+    if (BlankLineFollows(block.data, base + static_cast<std::size_t>(std::countr_zero(pairs)))) {
+      blank = pairs & (~pairs + 1);
+      break;
     }
   }
-  if (passed != 0) collector.OtherLevelOne();
-  carry->lf = at.lf >> 63;
-  carry->cr = at.cr >> 63;
+  const std::uint64_t deep = heads.plain & ~heads.one;  // plain lines of levels 2 to 9
+  // Lines that matter everywhere: level 0, the lines not plain, the blank line.
+  const std::uint64_t anywhere = (starts & ~heads.plain) | blank;
+  const std::uint64_t inRecord = anywhere | (starts & heads.wanted);
+  const std::uint64_t levelOne = starts & heads.wanted & heads.one;
+  const std::uint64_t dates = starts & heads.wanted & deep;
+  const std::uint64_t passedOne = starts & heads.one & ~heads.wanted;
+  // The lines that end the level-2 lines of a level-1 line (those that may have a level above 2
+  // included).
+  const std::uint64_t upper = (starts & ~deep) | blank;
+  std::uint64_t rest = ~std::uint64_t{0};  // the lines not looked at yet
+  for (;;) {
+    std::uint64_t next = anywhere;
+    if (collector.InRecord()) {
+      next = inRecord;
+      if (!collector.WantsLevelTwo()) {
+        // The level-2 lines up to the next line that ends them can change nothing.
+        const std::uint64_t until = upper & rest;
+        next &= ~(dates & ((until & (~until + 1)) - 1));
+      }
+    }
+    next &= rest;
+    if (next == 0) break;
+    const std::uint64_t bit = next & (~next + 1);
+    collector.OtherLevelOneIf((passedOne & rest & (bit - 1)) != 0);
+    rest &= ~(bit | (bit - 1));
+    const std::size_t place = base + static_cast<std::size_t>(std::countr_zero(bit));
+    const char* line = block.data + place;
+    if ((bit & dates) != 0) {
+      collector.LevelTwo(std::string_view(line + 2, LengthOfLineAt(block, place, bit, heads) - 2));
+    } else if ((bit & levelOne) != 0) {
+      // Of a level-1 line only the NAME value is needed whole: the other tags are matched on the
+      // text as it runs on.
+      const std::size_t length = (line[2] | 0x20) == 'n'
+                                     ? LengthOfLineAt(block, place, bit, heads)
+                                     : std::min(block.complete - place, kLineCapacity);
+      collector.LevelOne(std::string_view(line + 2, length - 2));
+    } else if ((bit & blank) != 0) {  // a blank line, which has no level
+      collector.End();
+      return LineVerdict::kStop;
+    } else {
+      // Level 0 or not plain: read as the line reader reads it.
+      std::string_view text;
+      const std::uint32_t level =
+          SplitLevel(std::string_view(line, LengthOfLineAt(block, place, bit, heads)), &text);
+      if (!collector.Line(level, text)) return LineVerdict::kStop;
+    }
+  }
+  collector.OtherLevelOneIf((passedOne & rest) != 0);
   return LineVerdict::kNext;
 }
+
+// Chunks classified in one go before their lines are looked at: the classification then keeps
+// its constants in registers, which the calls of the collector would clobber.
+constexpr std::size_t kChunksPerBatch = 32;
 
 // The pass over the 64-byte chunks of a block from `from`, with the bytes classified by
 // `Classify`. It is inlined into each caller below, so that each compiles the classification for
 // the processor features it is made for.
-template <ByteKinds (*Classify)(const char*)>
+template <LineHeads (*Classify)(const char*)>
 [[gnu::always_inline]] inline LineVerdict ExamineChunksWith(const ScanBlock& block,
                                                             std::size_t from,
                                                             IndividualCollector& collector) {
-  ChunkCarry carry{block.data[from - 1] == '\n' ? 1u : 0u, block.data[from - 1] == '\r' ? 1u : 0u};
-  ByteKinds at = Classify(block.data + from);
-  for (std::size_t base = from; base < block.complete; base += 64) {
-    const ByteKinds next = Classify(block.data + base + 64);
-    if (ExamineChunk(block, base, at, next, &carry, collector) == LineVerdict::kStop) {
-      return LineVerdict::kStop;
+  std::array<LineHeads, kChunksPerBatch> batch;
+  std::uint64_t endCarry = IsLineEndByte(block.data[from - 1]) ? 1 : 0;
+  for (std::size_t first = from; first < block.complete; first += 64 * kChunksPerBatch) {
+    const std::size_t chunks = std::min(kChunksPerBatch, (block.complete - first + 63) / 64);
+    for (std::size_t i = 0; i < chunks; ++i) batch[i] = Classify(block.data + first + 64 * i);
+    for (std::size_t i = 0; i < chunks; ++i) {
+      const LineHeads& heads = batch[i];
+      const std::uint64_t endBefore = (heads.end << 1) | endCarry;
+      endCarry = heads.end >> 63;
+      if (ExamineChunk(block, first + 64 * i, heads, endBefore, collector) == LineVerdict::kStop) {
+        return LineVerdict::kStop;
+      }
     }
-    at = next;
   }
   return LineVerdict::kNext;
 }
 
-LineVerdict ExamineChunks(const ScanBlock& block, std::size_t from,
-                          IndividualCollector& collector) {
-  return ExamineChunksWith<KindsAt>(block, from, collector);
+LineVerdict ExamineChunksByBytes(const ScanBlock& block, std::size_t from,
+                                 IndividualCollector& collector) {
+  return ExamineChunksWith<HeadsAtBytes>(block, from, collector);
 }
+
+#if defined(__SSE2__)
+LineVerdict ExamineChunksSse2(const ScanBlock& block, std::size_t from,
+                              IndividualCollector& collector) {
+  return ExamineChunksWith<HeadsAtSse2>(block, from, collector);
+}
+#endif
 
 #if defined(NAME_SCAN_AVX2)
 // ExamineChunks with the bytes classified by AVX2.
 __attribute__((target("avx2"))) LineVerdict ExamineChunksAvx2(const ScanBlock& block,
                                                               std::size_t from,
                                                               IndividualCollector& collector) {
-  return ExamineChunksWith<KindsAtAvx2>(block, from, collector);
+  return ExamineChunksWith<HeadsAtAvx2>(block, from, collector);
 }
 
 // ExamineChunks with the bytes classified by AVX-512BW.
 __attribute__((target("avx512bw"))) LineVerdict ExamineChunksAvx512(
     const ScanBlock& block, std::size_t from, IndividualCollector& collector) {
-  return ExamineChunksWith<KindsAtAvx512>(block, from, collector);
+  return ExamineChunksWith<HeadsAtAvx512>(block, from, collector);
 }
 #endif
-#else
-// True when the line starting at `line` is of the plain form and can change nothing: a level of
-// 2 to 9 written with one digit, one blank and text, and not a level-2 line beginning with D.
-inline bool IsIdleLine(const char* line) {
-  const bool plain = line[0] >= '2' && line[0] <= '9' && line[1] == ' ' && line[2] != ' ' &&
-                     !IsLineEndByte(line[2]);
-  return plain && !(line[0] == '2' && (line[2] == 'D' || line[2] == 'd'));
-}
 
-#endif
-
-// Hands every line that starts in [from, block.complete) behind a line end to the collector,
-// except the idle ones (levels 2 to 9 in the plain form, other than level-2 lines that may be
-// DATE lines), and stops at the first blank line. A line starts where a line-end byte is
-// followed by another byte; a blank line shows as two equal line-end bytes in a row or a run of
-// three or more, since a pair is at most two bytes. Where the processor offers it, the bytes are
-// classified 64 at a time and the tests run on bit masks: lines are short, and a library search
+// Hands every line that starts in [from, block.complete) behind a line end to the collector that
+// can matter to it, and stops at the first blank line. Outside an individual record those are
+// the lines that may start a record or end the pass (level 0, not plain, blank); inside one also
+// the wanted level-1 lines, and the level-2 lines that may be DATE lines unless they are below a
+// change stamp. The other level-1 lines are not looked at: only their place matters, as the end
+// of the level-2 lines before them. A line starts where a line-end byte is followed by another
+// byte; a blank line shows as two equal line-end bytes in a row or a run of three or more, since
+// a pair is at most two bytes. The bytes are classified 64 at a time, with vectors where the
+// processor offers them, and the tests run on bit masks: lines are short, and a library search
 // per line would cost more than the line.
 LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
                               IndividualCollector& collector) {
@@ -506,21 +683,9 @@ LineVerdict ExamineLineStarts(const ScanBlock& block, std::size_t from,
   if (avx2 && block.vectorBytes >= 32) return ExamineChunksAvx2(block, from, collector);
 #endif
 #if defined(__SSE2__)
-  return ExamineChunks(block, from, collector);
-#else
-  const char* data = block.data;
-  for (std::size_t at = from; at < block.complete; ++at) {
-    if (BlankLineFollows(data, at)) {
-      collector.End();
-      return LineVerdict::kStop;
-    }
-    if (IsLineEndByte(data[at - 1]) && !IsLineEndByte(data[at]) && !IsIdleLine(data + at) &&
-        ExamineLine(data + at, block.complete - at, collector) == LineVerdict::kStop) {
-      return LineVerdict::kStop;
-    }
-  }
-  return LineVerdict::kNext;
+  if (block.vectorBytes >= 16) return ExamineChunksSse2(block, from, collector);
 #endif
+  return ExamineChunksByBytes(block, from, collector);
 }
 
 // The pass over the file `h` from `start` to `end` in blocks. At kEnd the record being read has

@@ -83,6 +83,19 @@ std::vector<ScanCase> ScanCases() {
       {"the last line without line end",
        "0 @I1@ INDI\n1 NAME A /B/\n0 @I2@ INDI\n1 NAME C",
        {"I1|A /B/|n|||--|0", "I2|C|n|||--|0", "completed"}},
+      {"tags that share their first letters with the tags looked for",
+       "0 @I1@ INDI\n1 RIN 5\n1 RESI\n2 DATE 1790\n1 NOTE x\n1 NAMEX A /B/\n1 NA\n1 CHR\n"
+       "2 DATE 1710\n1 CHIL @I2@\n2 DA\n2 DAY 1\n2 DATE 1705\n1 BI\n1 BUR\n1 CR\n1 DEA\n"
+       "1 BURI\n2 DATE 1799\n1 DEATH\n2 DATE 1800\n1 RESN PRIVAT\n1 CREMATED\n",
+       {"I1|X A /B/|n||1800|-d|1705", "completed"}},
+      {"dates below a change stamp count for nothing, whatever their spelling",
+       "0 @I1@ INDI\n1 chan\n2 date 1500\n2 NOTE n\n2 DATE 1400\n 2 DATE 1300\n3 DATE 1200\n"
+       "1 CHAN\n2 DATE 1100\n1 SEX M\n2 DATE 1650\n1 cHaN\n1 bIrT\n2 dAtE 1660\n",
+       {"I1||-|1660||--|1650", "completed"}},
+      {"lines of other records that look like those of an individual",
+       "0 @F1@ FAM\n1 NAME X /Y/\n1 BIRT\n2 DATE 1000\n1 DEAT\n1 RESN PRIVACY\n1 CHAN\n"
+       "0 @N1@ NOTE\n1 BIRT\n2 DATE 1001\n0 @I1@ INDI\n1 SEX F\n0 @S1@ SOUR\n1 NAME Z\n",
+       {"I1||-|||--|0", "completed"}},
       {"records of other kinds and identifiers",
        "0 @F1@ FAM\n1 NAME X\n0 @I1@ indi\n0 NOTE\n1 NAME Y\n"
        "0 @I" +
@@ -124,7 +137,8 @@ TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd
       byLines.lineReader = true;
       const std::vector<std::string> expected = Records(*db, byLines);
       EXPECT_EQ(expected, c.expected);
-      for (const std::size_t vector : {16u, 32u, 64u}) {
+      // Vectors of 1 byte: the bytes classified one by one, as without vectors.
+      for (const std::size_t vector : {1u, 16u, 32u, 64u}) {
         for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
           NameScanOptions blocks;
           blocks.blockBytes = size;
@@ -155,7 +169,7 @@ TEST_F(NameScanTest, TheBlockScanOfAGeneratedDatabaseGivesTheRecordsOfTheLineRea
   const std::vector<std::string> expected = Records(*db, byLines);
   ASSERT_EQ(expected.size(), 4001u);
   EXPECT_EQ(expected.back(), "completed");
-  for (const std::size_t vector : {16u, 32u, 64u}) {
+  for (const std::size_t vector : {1u, 16u, 32u, 64u}) {
     for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
       NameScanOptions blocks;
       blocks.blockBytes = size;
