@@ -313,8 +313,9 @@ bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
   payload = payload.substr(0, std::min(payload.size(), kPartLimit));
   const std::span<char> room = BeginRecord(key.size() + payload.size());
   if (room.empty()) return false;
-  std::memcpy(room.data(), key.data(), key.size());
-  std::memcpy(room.data() + key.size(), payload.data(), payload.size());
+  // std::copy, unlike memcpy, takes the empty views without data that callers may pass.
+  std::copy(key.begin(), key.end(), room.data());
+  std::copy(payload.begin(), payload.end(), room.data() + key.size());
   EndRecord(key.size(), payload.size());
   return true;
 }
