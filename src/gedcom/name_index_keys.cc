@@ -219,8 +219,9 @@ NameParts SplitName(std::string_view name) {
   const std::size_t first = name.find('/');
   if (first == std::string_view::npos) return {{}, {TrimBlanks(name), {}}};
   const std::size_t last = name.rfind('/');
-  if (last == first)
+  if (last == first) {
     return {TrimBlanks(name.substr(first + 1)), {TrimBlanks(name.substr(0, first)), {}}};
+  }
   return {TrimBlanks(name.substr(first + 1, last - first - 1)),
           {TrimBlanks(name.substr(0, first)), TrimBlanks(name.substr(last + 1))}};
 }
@@ -240,16 +241,9 @@ std::string GivenNamesOfName(std::string_view name) {
 }
 
 std::string FoldCase(std::string_view text, NameTextForm form) {
-  std::string folded;
-  AppendFoldedCase(text, form, &folded);
+  std::string folded(text.size(), '\0');
+  folded.resize(FoldCaseInto(text, form, folded));
   return folded;
-}
-
-void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out) {
-  const std::size_t start = out->size();
-  out->resize(start + text.size());
-  const std::size_t length = FoldCaseInto(text, form, std::span<char>(*out).subspan(start));
-  out->resize(start + length);
 }
 
 std::size_t FoldCaseInto(std::string_view text, NameTextForm form, std::span<char> out) {

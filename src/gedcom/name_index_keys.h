@@ -59,9 +59,6 @@ struct NameParts {
 // bytes that are not valid UTF-8, stay as they are. Surnames with equal folded text are one
 // surname.
 [[nodiscard]] std::string FoldCase(std::string_view text, NameTextForm form);
-// FoldCase appending to `out`, for the build, which folds several texts of each person into one
-// key.
-void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out);
 // FoldCase writing to `out`, which must hold at least text.size() bytes: folding never makes a
 // text longer. Gives the length of the folded text. For the build, which folds each person's
 // texts straight into the sort record.

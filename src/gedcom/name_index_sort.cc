@@ -329,7 +329,8 @@ std::span<char> NameRecordSorter::BeginRecord(std::size_t maxBytes) {
     failed_ = true;
     return {};
   }
-  // The block always has room for the largest record beyond the budget.
+  // The block always has room for the largest record beyond the budget. Room for an empty
+  // record is one byte, so that it is not taken for a failure.
   return {block_.get() + used_ + kHeaderBytes, std::max<std::size_t>(maxBytes, 1)};
 }
 
