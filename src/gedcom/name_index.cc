@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "foundation/wide_number.h"
 #include "foundation/worker_thread.h"
@@ -29,13 +31,27 @@ constexpr std::uint8_t kFlagHasName = 4;
 
 // ---- Bytes ------------------------------------------------------------------------------------
 
+// Stores the `bytes` low bytes of `value` at `to` in little-endian order.
+void StoreLittleEndian(char* to, std::uint64_t value, std::size_t bytes) {
+  for (std::size_t i = 0; i < bytes; ++i) to[i] = static_cast<char>(value >> (8 * i));
+}
+
 void PutLittleEndian(std::string* out, std::uint64_t value, std::size_t bytes) {
-  for (std::size_t i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i)));
+  char stored[8];
+  StoreLittleEndian(stored, value, bytes);
+  out->append(stored, bytes);
+}
+
+// The longest text the file holds behind its 2-byte length; longer texts are cut.
+constexpr std::size_t kTextLimit = 0xFFFF;
+
+std::string_view CutText(std::string_view text) {
+  return text.substr(0, std::min(text.size(), kTextLimit));
 }
 
 // A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
 void PutText(std::string* out, std::string_view text) {
-  text = text.substr(0, std::min<std::size_t>(text.size(), 0xFFFF));
+  text = CutText(text);
   PutLittleEndian(out, text.size(), 2);
   out->append(text);
 }
@@ -86,51 +102,126 @@ class ByteReader {
 
 // ---- Records of the build -----------------------------------------------------------------------
 
-// The sort key of a person, built into `sortKey`: the surname's directory prefix (class,
-// initial, 0, folded surname), then 0, the folded given names, 0, the birth year (big-endian,
-// unknown last) and the identifier. `surnameKey` is scratch space. Gives the length of the
-// directory prefix.
-std::size_t BuildSortKey(const NameRecord& record, NameTextForm form, std::string* surnameKey,
-                         std::string* sortKey) {
-  surnameKey->clear();
-  AppendFoldedCase(SurnameOfName(record.name), form, surnameKey);
-  const SurnameInitial initial = InitialOf(*surnameKey, form);
-  sortKey->clear();
-  sortKey->push_back(static_cast<char>(initial.initialClass));
-  sortKey->append(initial.text);
-  sortKey->push_back('\0');
-  sortKey->append(*surnameKey);
-  const std::size_t prefixLength = sortKey->size();
-  sortKey->push_back('\0');
-  // The given names folded as GivenNamesOfName joins them: folding works letter by letter.
-  const GivenNameParts given = GivenNamePartsOf(record.name);
-  AppendFoldedCase(given.before, form, sortKey);
-  if (!given.after.empty()) {
-    if (!given.before.empty()) sortKey->push_back(' ');
-    AppendFoldedCase(given.after, form, sortKey);
+// Writes the bytes of one sort record into room the caller has sized (RoomFor), with a check of
+// the room only where asserts are on: the build writes a dozen small pieces per person.
+class RecordWriter {
+ public:
+  explicit RecordWriter(std::span<char> room) : room_(room) {}
+
+  void PutByte(std::uint8_t value) {
+    assert(at_ < room_.size());
+    room_[at_++] = static_cast<char>(value);
   }
-  sortKey->push_back('\0');
+  void PutLittleEndian(std::uint64_t value, std::size_t bytes) {
+    assert(bytes <= room_.size() - at_);
+    StoreLittleEndian(room_.data() + at_, value, bytes);
+    at_ += bytes;
+  }
+  void PutBigEndian32(std::uint32_t value) {
+    assert(4 <= room_.size() - at_);
+    const std::uint32_t stored = __builtin_bswap32(value);
+    std::memcpy(room_.data() + at_, &stored, 4);
+    at_ += 4;
+  }
+  void Put(std::string_view bytes) {
+    assert(bytes.size() <= room_.size() - at_);
+    if (bytes.empty()) return;  // an empty view may have no data at all
+    std::memcpy(room_.data() + at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+  }
+  // A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
+  void PutText(std::string_view text) {
+    text = CutText(text);
+    PutLittleEndian(text.size(), 2);
+    Put(text);
+  }
+  // `text` with its letters in upper case (FoldCase), which is never longer than the text.
+  void PutFolded(std::string_view text, NameTextForm form) {
+    at_ += FoldCaseInto(text, form, room_.subspan(at_));
+  }
+
+  [[nodiscard]] std::size_t Written() const { return at_; }
+
+ private:
+  std::span<char> room_;
+  std::size_t at_ = 0;
+};
+
+// The most bytes the sort key and the payload of a person take (BuildSortKey, PutPersonEntry):
+// folding never makes a text longer, and the surname and the given names are parts of the name.
+struct RecordRoom {
+  std::size_t key = 0;
+  std::size_t payload = 0;
+};
+
+RecordRoom RoomFor(const NameRecord& record) {
+  // Class, initial (at most 4 bytes), 0, 0, the blank between the given names, 0, year.
+  constexpr std::size_t kFixedKeyBytes = 1 + 4 + 1 + 1 + 1 + 1 + 4;
+  // Prefix length, flags, earliest year, the lengths of four texts.
+  constexpr std::size_t kFixedPayloadBytes = 2 + 1 + 4 + 4 * 2;
+  return {kFixedKeyBytes + record.name.size() + record.id.size(),
+          kFixedPayloadBytes + record.id.size() + record.name.size() + record.birthDate.size() +
+              record.deathDate.size()};
+}
+
+// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
+// then 0, the folded given names (joined as GivenNamesOfName joins them), 0, the birth year
+// (big-endian, unknown last) and the identifier. `foldedName` is scratch space. Gives the length
+// of the directory prefix.
+std::size_t BuildSortKey(const NameRecord& record, NameTextForm form, std::string* foldedName,
+                         RecordWriter& key) {
+  const std::string_view name = record.name;
+  const NameParts parts = SplitName(name);
+  // The name is folded as a whole and its parts taken from where they stand: folding works
+  // character by character, the parts begin and end beside ASCII bytes, and every character but
+  // a malformed UTF-8 one keeps its length. When one does not, the parts are folded one by one.
+  if (foldedName->size() < name.size()) foldedName->resize(name.size());
+  const bool sameLength = FoldCaseInto(name, form, *foldedName) == name.size();
+  const auto folded = [&](std::string_view part) {
+    // An empty part may lie anywhere (SplitName gives an empty view for a missing surname).
+    if (part.empty()) return std::string_view();
+    return std::string_view(*foldedName)
+        .substr(static_cast<std::size_t>(part.data() - name.data()), part.size());
+  };
+  const auto putFolded = [&](std::string_view part) {
+    if (sameLength) {
+      key.Put(folded(part));
+    } else {
+      key.PutFolded(part, form);
+    }
+  };
+  const InitialBytes initial = sameLength ? InitialBytesOf(folded(parts.surname), form)
+                                          : InitialOfSurname(parts.surname, form);
+  key.PutByte(static_cast<std::uint8_t>(initial.initialClass));
+  key.Put(initial.Text());
+  key.PutByte(0);
+  putFolded(parts.surname);
+  const std::size_t prefixLength = key.Written();
+  key.PutByte(0);
+  putFolded(parts.given.before);
+  if (!parts.given.after.empty()) {
+    if (!parts.given.before.empty()) key.PutByte(' ');
+    putFolded(parts.given.after);
+  }
+  key.PutByte(0);
   const std::uint32_t year = LifespanYear(record.birthDate);
-  const std::uint32_t sortYear = year == 0 ? kUnknownYear : year;
-  for (int shift = 24; shift >= 0; shift -= 8) {
-    sortKey->push_back(static_cast<char>(sortYear >> shift));
-  }
-  AppendFoldedCase(record.id, NameTextForm::kCodePage850, sortKey);
+  key.PutBigEndian32(year == 0 ? kUnknownYear : year);
+  key.PutFolded(record.id, NameTextForm::kCodePage850);
   return prefixLength;
 }
 
 // The person entry as the file holds it.
-void PutPersonEntry(std::string* out, const NameRecord& record) {
+void PutPersonEntry(RecordWriter& out, const NameRecord& record) {
   std::uint8_t flags = 0;
   if (record.resnPrivacy) flags |= kFlagResnPrivacy;
   if (record.hasDeathLine) flags |= kFlagDeathLine;
   if (record.hasName) flags |= kFlagHasName;
-  PutLittleEndian(out, flags, 1);
-  PutLittleEndian(out, record.earliestEventYear, 4);
-  PutText(out, record.id);
-  PutText(out, record.name);
-  PutText(out, record.birthDate);
-  PutText(out, record.deathDate);
+  out.PutByte(flags);
+  out.PutLittleEndian(record.earliestEventYear, 4);
+  out.PutText(record.id);
+  out.PutText(record.name);
+  out.PutText(record.birthDate);
+  out.PutText(record.deathDate);
 }
 
 // Where the people are cut into two halves by key, so that two threads can each merge and write
@@ -212,9 +303,11 @@ KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form, SysPos smallest
 }
 
 // Turns each individual of the pass into a record of a sorter: its sort key, and a payload of the
-// key's directory prefix length and the person entry. With the people cut into two halves, each
-// goes to the sorter of its half, and the bytes of the lower half's entries are counted: the upper
-// half's entries are written behind them. The scratch texts are kept from one person to the next.
+// key's directory prefix length and the person entry. Both are written straight into the block of
+// the lower half's sorter; a person of the upper half is then copied into the upper half's. A
+// person too large for that (texts of tens of kilobytes) is built aside and cut to the sorter's
+// limits as Add cuts. The bytes of the lower half's entries are counted: the upper half's entries
+// are written behind them.
 class PersonRecords {
  public:
   PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), lower_(sorter) {}
@@ -224,27 +317,59 @@ class PersonRecords {
 
   // False once the sorter has failed.
   bool Add(const NameRecord& record) {
-    const std::size_t prefixLength = BuildSortKey(record, form_, &surnameKey_, &sortKey_);
-    payload_.clear();
-    PutLittleEndian(&payload_, prefixLength, 2);
-    PutPersonEntry(&payload_, record);
-    if (upper_ != nullptr && halves_.Upper(sortKey_)) return upper_->Add(sortKey_, payload_);
-    lowerEntryBytes_ += payload_.size() - 2;
-    return lower_.Add(sortKey_, payload_);
+    const RecordRoom room = RoomFor(record);
+    if (room.key <= NameRecordSorter::kPartLimit && room.payload <= NameRecordSorter::kPartLimit) {
+      const std::span<char> space = lower_.BeginRecord(room.key + room.payload);
+      if (space.empty()) return false;
+      const RecordLengths lengths = Write(record, space);
+      if (upper_ != nullptr && halves_.Upper(std::string_view(space.data(), lengths.key))) {
+        // The record begun in the lower sorter is dropped by the next one begun there.
+        const std::span<char> upperSpace = upper_->BeginRecord(lengths.key + lengths.payload);
+        if (upperSpace.empty()) return false;
+        std::memcpy(upperSpace.data(), space.data(), lengths.key + lengths.payload);
+        upper_->EndRecord(lengths.key, lengths.payload);
+        return true;
+      }
+      lowerEntryBytes_ += lengths.payload - 2;
+      lower_.EndRecord(lengths.key, lengths.payload);
+      return true;
+    }
+    aside_.resize(room.key + room.payload);
+    const RecordLengths lengths = Write(record, aside_);
+    const std::string_view written(aside_);
+    const std::string_view key = written.substr(0, lengths.key);
+    const std::string_view payload = written.substr(lengths.key, lengths.payload);
+    if (upper_ != nullptr && halves_.Upper(key)) return upper_->Add(key, payload);
+    lowerEntryBytes_ += std::min(payload.size(), NameRecordSorter::kPartLimit) - 2;
+    return lower_.Add(key, payload);
   }
 
   // The bytes of the person entries of the lower half (of every person without a cut).
   [[nodiscard]] std::uint64_t LowerEntryBytes() const { return lowerEntryBytes_; }
 
  private:
+  struct RecordLengths {
+    std::size_t key = 0;
+    std::size_t payload = 0;
+  };
+
+  // Writes the key and behind it the payload into `space` (room for RoomFor(record)).
+  RecordLengths Write(const NameRecord& record, std::span<char> space) {
+    RecordWriter writer(space);
+    const std::size_t prefixLength = BuildSortKey(record, form_, &foldedName_, writer);
+    const std::size_t keyLength = writer.Written();
+    writer.PutLittleEndian(prefixLength, 2);
+    PutPersonEntry(writer, record);
+    return {keyLength, writer.Written() - keyLength};
+  }
+
   const NameTextForm form_;
   NameRecordSorter& lower_;
   NameRecordSorter* upper_ = nullptr;
   const KeyHalves halves_;
   std::uint64_t lowerEntryBytes_ = 0;
-  std::string surnameKey_;
-  std::string sortKey_;
-  std::string payload_;
+  std::string foldedName_;
+  std::string aside_;
 };
 
 bool HasSmallLetter(std::string_view text) {

@@ -1,6 +1,9 @@
 #include "gedcom/name_index_keys.h"
 
 #include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstring>
 
 #include "gedcom/utf8.h"
 
@@ -31,7 +34,7 @@ constexpr std::string_view kCodePage850Base =
     "CUEAAAACEEEIIIAAEAAOOOUUYOUO-O--"   // 80-9F
     "AIOUNN---------------AAA--------"   // A0-BF
     "------AA--------DDEEEIIII-----I-"   // C0-DF
-    "OSOOOO---UUUYY------------------";  // E0-FF  // E0-FF
+    "OSOOOO---UUUYY------------------";  // E0-FF
 
 // The base letter of a code point, or 0 when it has none.
 char LatinBaseOf(std::uint32_t codePoint) {
@@ -96,23 +99,136 @@ bool DecodeUtf8(std::string_view text, std::uint32_t* codePoint, std::size_t* le
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The capital of an ASCII letter, or the byte itself.
+unsigned char UpperAscii(unsigned char c) {
+  return static_cast<unsigned char>(static_cast<unsigned>(c - 'a') < 26u ? c - 0x20 : c);
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// UpperAscii of the eight bytes of `word` at once; no sum carries into the next byte.
+std::uint64_t UpperAscii8(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  const std::uint64_t low7 = word & ~kHighBits;
+  const std::uint64_t atLeastA = low7 + kOnes * (0x80 - 'a');     // high bit: at least 'a'
+  const std::uint64_t beyondZ = low7 + kOnes * (0x80 - 'z' - 1);  // high bit: beyond 'z'
+  const std::uint64_t small = atLeastA & ~beyondZ & ~word & kHighBits;
+  return word ^ (small >> 2);  // 0x80 >> 2 is the 0x20 between a letter and its capital
+}
+
+std::uint64_t LoadWord(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+void StoreWord(char* bytes, std::uint64_t word) { std::memcpy(bytes, &word, 8); }
+
+// The number of bytes of a word as loaded from memory before its first byte with a high bit in
+// `highBits` (which must not be 0).
+std::size_t BytesBeforeHighBit(std::uint64_t highBits) {
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(highBits)
+                                                              : std::countl_zero(highBits);
+  return static_cast<std::size_t>(bits) / 8;
+}
+
+// The bytes of a word of `kForm` text that UpperAscii8 does not fold as they should be: in
+// UTF-8 and Latin-1 those with the high bit.
+template <NameTextForm kForm>
+std::uint64_t BytesBeyondAscii(std::uint64_t word) {
+  return kForm == NameTextForm::kCodePage850 ? 0 : word & kHighBits;
+}
+
+// How far folding one character moved in the text and in the folded text.
+struct FoldStep {
+  std::size_t read;
+  std::size_t written;
+};
+
+// Folds the character beyond ASCII (its first byte 0x80 or more) at the start of `text` to `to`.
+template <NameTextForm kForm>
+FoldStep FoldBeyondAscii(std::string_view text, char* to) {
+  const auto c = static_cast<unsigned char>(text.front());
+  if constexpr (kForm == NameTextForm::kLatin1) {
+    const bool small = c >= 0xE0 && c != 0xF7 && c != 0xFF;
+    *to = static_cast<char>(small ? c - 0x20 : c);
+    return {1, 1};
+  }
+  // UTF-8: a letter may change its length, but never grows.
+  std::uint32_t cp = 0;
+  std::size_t length = 0;
+  if (!DecodeUtf8(text, &cp, &length)) {
+    *to = static_cast<char>(c);
+    return {1, 1};
+  }
+  char encoded[kMaxUtf8Length];
+  const std::size_t written = EncodeUtf8(UpperCodePoint(cp), encoded);
+  assert(written <= length);
+  std::memcpy(to, encoded, written);
+  return {length, written};
+}
+
+// FoldCaseInto for text of `kForm`.
+template <NameTextForm kForm>
+std::size_t FoldText(std::string_view text, char* to) {
+  const char* from = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  std::size_t o = 0;  // behind i once a character got shorter
+  // Eight bytes at a time: the ASCII bytes are folded at once, up to the first that needs more.
+  while (size - i >= 8) {
+    const std::uint64_t word = LoadWord(from + i);
+    StoreWord(to + o, UpperAscii8(word));
+    const std::uint64_t beyond = BytesBeyondAscii<kForm>(word);
+    if (beyond == 0) {
+      i += 8;
+      o += 8;
+      continue;
+    }
+    const std::size_t ascii = BytesBeforeHighBit(beyond);
+    const FoldStep step = FoldBeyondAscii<kForm>(text.substr(i + ascii), to + o + ascii);
+    i += ascii + step.read;
+    o += ascii + step.written;
+  }
+  // The last bytes: as the last eight of the text when they are all ASCII and no character got
+  // shorter, else one by one.
+  if (i != size && size >= 8 && o == i) {
+    const std::uint64_t word = LoadWord(from + size - 8);
+    if (BytesBeyondAscii<kForm>(word) == 0) {
+      StoreWord(to + size - 8, UpperAscii8(word));
+      return size;
+    }
+  }
+  while (i < size) {
+    const auto c = static_cast<unsigned char>(from[i]);
+    if (c < 0x80 || kForm == NameTextForm::kCodePage850) {
+      to[o++] = static_cast<char>(UpperAscii(c));
+      ++i;
+    } else {
+      const FoldStep step = FoldBeyondAscii<kForm>(text.substr(i), to + o);
+      i += step.read;
+      o += step.written;
+    }
+  }
+  return o;
+}
+
 }  // namespace
 
-std::string_view SurnameOfName(std::string_view name) {
+NameParts SplitName(std::string_view name) {
   const std::size_t first = name.find('/');
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) return {{}, {TrimBlanks(name), {}}};
   const std::size_t last = name.rfind('/');
-  const std::size_t end = last == first ? name.size() : last;
-  return TrimBlanks(name.substr(first + 1, end - first - 1));
+  if (last == first) {
+    return {TrimBlanks(name.substr(first + 1)), {TrimBlanks(name.substr(0, first)), {}}};
+  }
+  return {TrimBlanks(name.substr(first + 1, last - first - 1)),
+          {TrimBlanks(name.substr(0, first)), TrimBlanks(name.substr(last + 1))}};
 }
 
-GivenNameParts GivenNamePartsOf(std::string_view name) {
-  const std::size_t first = name.find('/');
-  if (first == std::string_view::npos) return {TrimBlanks(name), {}};
-  const std::size_t last = name.rfind('/');
-  return {TrimBlanks(name.substr(0, first)),
-          last == first ? std::string_view() : TrimBlanks(name.substr(last + 1))};
-}
+std::string_view SurnameOfName(std::string_view name) { return SplitName(name).surname; }
+
+GivenNameParts GivenNamePartsOf(std::string_view name) { return SplitName(name).given; }
 
 std::string GivenNamesOfName(std::string_view name) {
   const GivenNameParts parts = GivenNamePartsOf(name);
@@ -125,67 +241,37 @@ std::string GivenNamesOfName(std::string_view name) {
 }
 
 std::string FoldCase(std::string_view text, NameTextForm form) {
-  std::string folded;
-  folded.reserve(text.size());
-  AppendFoldedCase(text, form, &folded);
+  std::string folded(text.size(), '\0');
+  folded.resize(FoldCaseInto(text, form, folded));
   return folded;
 }
 
-void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out) {
-  // Most texts fold byte by byte into as many bytes: ASCII, and every byte of 8-bit text.
-  const std::size_t start = out->size();
-  out->resize(start + text.size());
-  char* to = out->data() + start;
-  std::size_t i = 0;
-  if (form != NameTextForm::kUtf8) {
-    const bool latin1 = form == NameTextForm::kLatin1;
-    for (; i < text.size(); ++i) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      const bool latin1Lower = latin1 && c >= 0xE0 && c != 0xF7 && c != 0xFF;
-      to[i] = (c >= 'a' && c <= 'z') || latin1Lower ? static_cast<char>(c - 0x20)
-                                                    : static_cast<char>(c);
-    }
-    return;
+std::size_t FoldCaseInto(std::string_view text, NameTextForm form, std::span<char> out) {
+  assert(out.size() >= text.size());
+  switch (form) {
+    case NameTextForm::kUtf8:
+      return FoldText<NameTextForm::kUtf8>(text, out.data());
+    case NameTextForm::kLatin1:
+      return FoldText<NameTextForm::kLatin1>(text, out.data());
+    case NameTextForm::kCodePage850:
+      break;
   }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) break;
-    to[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : static_cast<char>(c);
-  }
-  if (i == text.size()) return;
-  // From the first letter beyond ASCII on, letters may change their length.
-  out->resize(start + i);
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out->push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::uint32_t cp = 0;
-    std::size_t length = 0;
-    if (!DecodeUtf8(text.substr(i), &cp, &length)) {
-      out->push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    char encoded[kMaxUtf8Length];
-    out->append(encoded, EncodeUtf8(UpperCodePoint(cp), encoded));
-    i += length;
-  }
+  return FoldText<NameTextForm::kCodePage850>(text, out.data());
 }
 
-SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form) {
-  SurnameInitial initial;
+InitialBytes InitialBytesOf(std::string_view foldedKey, NameTextForm form) {
+  InitialBytes initial;
   if (foldedKey.empty()) return initial;
+  const auto letter = [&initial](char text) {
+    initial.initialClass = InitialClass::kLetter;
+    initial.bytes[0] = text;
+    initial.length = 1;
+    return initial;
+  };
   const auto c = static_cast<unsigned char>(foldedKey.front());
   initial.initialClass = InitialClass::kOther;
   if (c < 0x80) {
-    if (IsAsciiLetter(c)) {
-      initial.initialClass = InitialClass::kLetter;
-      initial.text.assign(1, static_cast<char>(c >= 'a' ? c - 0x20 : c));
-    }
-    return initial;
+    return IsAsciiLetter(c) ? letter(static_cast<char>(UpperAscii(c))) : initial;
   }
   if (form == NameTextForm::kUtf8) {
     std::uint32_t cp = 0;
@@ -193,28 +279,32 @@ SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form) {
     if (!DecodeUtf8(foldedKey, &cp, &length) || cp < 0xC0 || cp == 0xD7 || cp == 0xF7) {
       return initial;
     }
+    if (const char base = LatinBaseOf(cp); base != 0) return letter(base);
     initial.initialClass = InitialClass::kLetter;
-    if (const char base = LatinBaseOf(cp); base != 0) {
-      initial.text.assign(1, base);
-    } else {
-      char encoded[kMaxUtf8Length];
-      initial.text.assign(encoded, EncodeUtf8(UpperCodePoint(cp), encoded));
-    }
+    initial.length =
+        static_cast<std::uint8_t>(EncodeUtf8(UpperCodePoint(cp), initial.bytes.data()));
     return initial;
   }
   if (form == NameTextForm::kLatin1) {
     if (c < 0xC0 || c == 0xD7 || c == 0xF7) return initial;
-    initial.initialClass = InitialClass::kLetter;
     const char base = LatinBaseOf(c);
-    initial.text.assign(1, base != 0 ? base : static_cast<char>(c));
-    return initial;
+    return letter(base != 0 ? base : static_cast<char>(c));
   }
   const char base = kCodePage850Base[c - 0x80];
-  if (base != '-') {
-    initial.initialClass = InitialClass::kLetter;
-    initial.text.assign(1, base);
-  }
-  return initial;
+  return base != '-' ? letter(base) : initial;
+}
+
+InitialBytes InitialOfSurname(std::string_view surname, NameTextForm form) {
+  // Folding works character by character, and the first character takes at most four bytes.
+  std::array<char, kMaxUtf8Length> first{};
+  const std::string_view head = surname.substr(0, std::min(surname.size(), first.size()));
+  const std::size_t length = FoldCaseInto(head, form, first);
+  return InitialBytesOf(std::string_view(first.data(), length), form);
+}
+
+SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form) {
+  const InitialBytes bytes = InitialBytesOf(foldedKey, form);
+  return {bytes.initialClass, std::string(bytes.Text())};
 }
 
 std::uint32_t LifespanYear(std::string_view date) {

@@ -8,7 +8,10 @@
 // and the initial of a letter with a diacritic is its base letter.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,15 +46,24 @@ struct GivenNameParts {
   std::string_view after;
 };
 [[nodiscard]] GivenNameParts GivenNamePartsOf(std::string_view name);
+// SurnameOfName and GivenNamePartsOf of one NAME value at once, for the build, which needs both
+// of every person.
+struct NameParts {
+  std::string_view surname;
+  GivenNameParts given;
+};
+[[nodiscard]] NameParts SplitName(std::string_view name);
 
 // `text` with letters in upper case: a to z, and in UTF-8 the Latin-1, Latin Extended-A, Greek and
 // Cyrillic letters that have a capital; in kLatin1 the letters E0 to FE (not F7). Other bytes, and
 // bytes that are not valid UTF-8, stay as they are. Surnames with equal folded text are one
 // surname.
 [[nodiscard]] std::string FoldCase(std::string_view text, NameTextForm form);
-// FoldCase appending to `out`, for the build, which folds several texts of each person into one
-// key.
-void AppendFoldedCase(std::string_view text, NameTextForm form, std::string* out);
+// FoldCase writing to `out`, which must hold at least text.size() bytes: folding never makes a
+// text longer. Gives the length of the folded text. For the build, which folds each person's
+// texts straight into the sort record.
+[[nodiscard]] std::size_t FoldCaseInto(std::string_view text, NameTextForm form,
+                                       std::span<char> out);
 
 // The initial a folded surname key is listed under: its class, and for letters the text of the
 // initial (an ASCII capital for Latin letters, a letter with a diacritic giving its base letter;
@@ -61,6 +73,17 @@ struct SurnameInitial {
   std::string text;
 };
 [[nodiscard]] SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form);
+// InitialOf with the text held in place instead of in a string, for the build, which finds the
+// initial of every person.
+struct InitialBytes {
+  InitialClass initialClass = InitialClass::kNoSurname;
+  std::uint8_t length = 0;
+  std::array<char, 4> bytes = {};  // the longest UTF-8 character
+  [[nodiscard]] std::string_view Text() const { return {bytes.data(), length}; }
+};
+[[nodiscard]] InitialBytes InitialBytesOf(std::string_view foldedKey, NameTextForm form);
+// InitialBytesOf the folded key of `surname`, found from its first character alone.
+[[nodiscard]] InitialBytes InitialOfSurname(std::string_view surname, NameTextForm form);
 
 // The year of a DATE value as the life span shows it: its last word when that is made of the
 // digits 0 to 9 only ("12 MAR 1850" gives 1850, "BET 1850 AND 1860" gives 1860), else 0. Years

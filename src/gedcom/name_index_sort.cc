@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -35,12 +38,18 @@ void StoreLength(char* bytes, std::size_t length) {
 
 // The bytes [from, from + 8) of `key` as a big-endian word, 0 bytes behind its end.
 std::uint64_t KeyWord(std::string_view key, std::size_t from) {
+  std::uint64_t word = 0;
   if (key.size() >= from + 8) {
-    std::uint64_t word = 0;
     std::memcpy(&word, key.data() + from, 8);
     return __builtin_bswap64(word);
   }
-  std::uint64_t word = 0;
+  if (from >= key.size()) return 0;
+  const std::size_t have = key.size() - from;  // 1 to 7 bytes
+  if (key.size() >= 8) {
+    // The eight bytes that end the key, shifted over those before `from`.
+    std::memcpy(&word, key.data() + key.size() - 8, 8);
+    return __builtin_bswap64(word) << (8 * (8 - have));
+  }
   for (std::size_t i = from; i < from + 8; ++i) {
     word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
   }
@@ -87,6 +96,102 @@ RecordView ViewAt(const char* bytes) {
   if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
   if (a.head[3] != b.head[3]) return a.head[3] < b.head[3];
   return TiedItemBefore(a, b, base);
+}
+
+// ---- The sort of the items ------------------------------------------------------------------
+
+// Ranges of no more items than this are sorted by comparison, larger ones by their head bytes.
+constexpr std::size_t kRadixCutoff = 48;
+
+// The first head byte at or behind `byte` in which the items of [first, last) do not all agree;
+// kHeadBytes when their heads agree from `byte` on.
+std::size_t FirstDifferingByte(const NameRecordSorter::Item* first,
+                               const NameRecordSorter::Item* last, std::size_t byte) {
+  for (std::size_t word = byte / 8; word < kHeadBytes / 8; ++word) {
+    const std::uint64_t model = first->head[word];
+    std::uint64_t differing = 0;
+    for (const NameRecordSorter::Item* item = first + 1; item != last; ++item) {
+      differing |= item->head[word] ^ model;
+    }
+    // The bytes of the word before `byte` agree already.
+    if (word == byte / 8) differing &= ~std::uint64_t{0} >> (8 * (byte % 8));
+    if (differing != 0) return word * 8 + static_cast<std::size_t>(std::countl_zero(differing)) / 8;
+  }
+  return kHeadBytes;
+}
+
+// Ranges of at most this many items are split through a scratch array of this size, which
+// stays in the processor's cache and lets each item go straight to its bucket; larger ones (the
+// first splits of a block) are split in place.
+constexpr std::size_t kScratchItems = 8192;
+
+// Sorts the items of block `base` in ItemBefore order. Large ranges are split by their first
+// head byte that differs, which puts most items in place with a few passes over them; what the
+// head bytes leave in one range (a few items, or items whose 32 head bytes agree) is sorted by
+// ItemBefore. As ItemBefore orders every pair of items, the result is the one order whatever
+// way it is reached.
+void SortItems(NameRecordSorter::Item* begin, NameRecordSorter::Item* end, const char* base) {
+  using Item = NameRecordSorter::Item;
+  const auto before = [base](const Item& a, const Item& b) { return ItemBefore(a, b, base); };
+  struct Range {
+    Item* first;
+    Item* last;
+    std::size_t byte;  // head bytes before it agree within the range
+  };
+  std::vector<Item> scratch(
+      std::min<std::size_t>(kScratchItems, static_cast<std::size_t>(end - begin)));
+  std::vector<Range> ranges{{begin, end, 0}};
+  while (!ranges.empty()) {
+    const Range range = ranges.back();
+    ranges.pop_back();
+    const std::size_t count = static_cast<std::size_t>(range.last - range.first);
+    const std::size_t byte =
+        count > kRadixCutoff ? FirstDifferingByte(range.first, range.last, range.byte) : kHeadBytes;
+    if (byte == kHeadBytes) {
+      std::sort(range.first, range.last, before);
+      continue;
+    }
+    const std::size_t word = byte / 8;
+    const unsigned shift = static_cast<unsigned>(56 - 8 * (byte % 8));
+    const auto bucketOf = [word, shift](const Item& item) {
+      return static_cast<std::size_t>(item.head[word] >> shift) & 0xFFu;
+    };
+    std::array<std::size_t, 256> counts{};
+    for (const Item* item = range.first; item != range.last; ++item) ++counts[bucketOf(*item)];
+    // Bucket b is [bucketEnd[b] - counts[b], bucketEnd[b]); next[b] is where its next item goes.
+    std::array<std::size_t, 256> next;
+    std::array<std::size_t, 256> bucketEnd;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += counts[b];
+      bucketEnd[b] = at;
+    }
+    if (count <= scratch.size()) {
+      for (const Item* item = range.first; item != range.last; ++item) {
+        scratch[next[bucketOf(*item)]++] = *item;
+      }
+      std::copy(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(count), range.first);
+    } else {
+      for (std::size_t b = 0; b < 256; ++b) {
+        while (next[b] != bucketEnd[b]) {
+          // Carry the item at next[b] to its bucket, and the item found there on, until one
+          // belongs to bucket b.
+          Item carried = range.first[next[b]];
+          for (std::size_t to = bucketOf(carried); to != b; to = bucketOf(carried)) {
+            std::swap(carried, range.first[next[to]++]);
+          }
+          range.first[next[b]++] = carried;
+        }
+      }
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (counts[b] > 1) {
+        ranges.push_back(
+            {range.first + bucketEnd[b] - counts[b], range.first + bucketEnd[b], byte + 1});
+      }
+    }
+  }
 }
 
 // Reads the records of one run in large pieces; or, made with the sorted items of the block, the
@@ -276,34 +381,45 @@ NameRecordSorter::~NameRecordSorter() {
 }
 
 bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
-  if (failed_) return false;
   key = key.substr(0, std::min(key.size(), kPartLimit));
   payload = payload.substr(0, std::min(payload.size(), kPartLimit));
-  const std::size_t length = kHeaderBytes + key.size() + payload.size();
-  const std::size_t itemBytes = (ItemCount() + 1) * sizeof(Item);
-  if (ItemCount() != 0 && used_ + length + itemBytes > limits_.memoryBytes && !SpillRun()) {
-    failed_ = true;
-    return false;
-  }
-  // The block always has room for the largest record beyond the budget.
-  char* at = block_.get() + used_;
-  StoreLength(at, key.size());
-  StoreLength(at + 2, payload.size());
-  std::memcpy(at + kHeaderBytes, key.data(), key.size());
-  std::memcpy(at + kHeaderBytes + key.size(), payload.data(), payload.size());
-  --items_;
-  new (items_) Item{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16), KeyWord(key, 24)},
-                    static_cast<std::uint32_t>(used_),
-                    static_cast<std::uint32_t>(key.size())};
-  used_ += length;
+  const std::span<char> room = BeginRecord(key.size() + payload.size());
+  if (room.empty()) return false;
+  // std::copy, unlike memcpy, takes the empty views without data that callers may pass.
+  std::copy(key.begin(), key.end(), room.data());
+  std::copy(payload.begin(), payload.end(), room.data() + key.size());
+  EndRecord(key.size(), payload.size());
   return true;
 }
 
-void NameRecordSorter::SortMemory() {
-  const char* base = block_.get();
-  std::sort(items_, itemsEnd_,
-            [base](const Item& a, const Item& b) { return ItemBefore(a, b, base); });
+std::span<char> NameRecordSorter::BeginRecord(std::size_t maxBytes) {
+  assert(maxBytes <= 2 * kPartLimit);
+  if (failed_) return {};
+  const std::size_t itemBytes = (ItemCount() + 1) * sizeof(Item);
+  if (ItemCount() != 0 && used_ + kHeaderBytes + maxBytes + itemBytes > limits_.memoryBytes &&
+      !SpillRun()) {
+    failed_ = true;
+    return {};
+  }
+  // The block always has room for the largest record beyond the budget. Room for an empty
+  // record is one byte, so that it is not taken for a failure.
+  return {block_.get() + used_ + kHeaderBytes, std::max<std::size_t>(maxBytes, 1)};
 }
+
+void NameRecordSorter::EndRecord(std::size_t keyLength, std::size_t payloadLength) {
+  assert(keyLength <= kPartLimit && payloadLength <= kPartLimit);
+  char* at = block_.get() + used_;
+  StoreLength(at, keyLength);
+  StoreLength(at + 2, payloadLength);
+  const std::string_view key(at + kHeaderBytes, keyLength);
+  --items_;
+  new (items_) Item{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16), KeyWord(key, 24)},
+                    static_cast<std::uint32_t>(used_),
+                    static_cast<std::uint32_t>(keyLength)};
+  used_ += kHeaderBytes + keyLength + payloadLength;
+}
+
+void NameRecordSorter::SortMemory() { SortItems(items_, itemsEnd_, block_.get()); }
 
 bool NameRecordSorter::SpillRun() {
   if (runFile_ == NoHandle) {

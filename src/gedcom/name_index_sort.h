@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,16 @@ class NameRecordSorter {
   // Takes one record (each part at most kPartLimit bytes; longer parts are cut). False once
   // writing a run has failed; every later call is then false too.
   bool Add(std::string_view key, std::string_view payload);
+
+  // Add for a record written in place, which saves building it aside and copying it: BeginRecord
+  // gives room for a record of at most `maxBytes` bytes (key and payload together, at most
+  // 2 * kPartLimit; the room is never empty), into which the caller writes the key and right
+  // behind it the payload; then EndRecord takes the record of the key's and the payload's length
+  // (each at most kPartLimit, together at most `maxBytes`). The room stays valid until EndRecord
+  // or the next BeginRecord; a record begun and not ended is dropped. Once writing a run has
+  // failed BeginRecord gives an empty span, as Add gives false, and EndRecord must not follow.
+  [[nodiscard]] std::span<char> BeginRecord(std::size_t maxBytes);
+  void EndRecord(std::size_t keyLength, std::size_t payloadLength);
 
   // Hands every record taken to `visit` in key order, records with equal keys in the order they
   // were added, and removes the run files. False when a run file could not be written or read,

@@ -95,6 +95,7 @@ TEST(NameIndexKeys, LetterCaseAndInitials) {
        "\xDE"
        "ORSSON",
        InitialClass::kLetter, "\xDE"},                                     // Þ
+      {kLatin1, "\xFEorn", "\xDEORN", InitialClass::kLetter, "\xDE"},      // þ under Þ
       {kCodePage850, "\x82mile", "\x82MILE", InitialClass::kLetter, "E"},  // émile in IBM850
       {kCodePage850,
        "\x9C"
@@ -108,6 +109,61 @@ TEST(NameIndexKeys, LetterCaseAndInitials) {
     const SurnameInitial initial = InitialOf(key, c.form);
     EXPECT_EQ(initial.initialClass, c.initialClass);
     EXPECT_EQ(initial.text, c.initial);
+    // Found from the surname as written, by its first character alone.
+    const InitialBytes fromSurname = InitialOfSurname(c.surname, c.form);
+    EXPECT_EQ(fromSurname.initialClass, c.initialClass);
+    EXPECT_EQ(fromSurname.Text(), c.initial);
+  }
+}
+
+// Folding goes eight bytes at a time where it can: texts long enough for that, with letters
+// beyond ASCII at every place within the eight, fold as they do byte by byte.
+TEST(NameIndexKeys, LongTextsFoldCharacterByCharacter) {
+  struct Case {
+    NameTextForm form;
+    std::string_view text;
+    std::string_view folded;
+  };
+  using enum NameTextForm;
+  const Case cases[] = {
+      {kUtf8, "johann sebastian bach", "JOHANN SEBASTIAN BACH"},
+      {kUtf8, "`az{@AZ[ `az{@AZ[", "`AZ{@AZ[ `AZ{@AZ["},  // the bytes beside the letters stay
+      {kUtf8, "abcdefg\xC3\xA9hijklmnop", "ABCDEFG\xC3\x89HIJKLMNOP"},    // é across words
+      {kUtf8, "abcdefghij\xC3\xB6", "ABCDEFGHIJ\xC3\x96"},                // ö at the end
+      {kUtf8, "\xC3\xBF\xC3\xBFxxxxxxxxx", "\xC5\xB8\xC5\xB8XXXXXXXXX"},  // ÿ to Ÿ
+      {kUtf8, "abcdefgh\xFFijklmnop\xC3", "ABCDEFGH\xFFIJKLMNOP\xC3"},    // not UTF-8: kept
+      // An overlong form of U+0000 is read as that character, which is shorter.
+      {kUtf8, "abcdefgh\xE0\x80\x80xyz", std::string_view("ABCDEFGH\0XYZ", 12)},
+      {kUtf8,
+       "\xE0\x80\x80"
+       "abcdefghijk",
+       std::string_view("\0ABCDEFGHIJK", 12)},
+      {kLatin1,
+       "m\xFCller-l\xFC"
+       "denscheid \xF7\xFF",
+       "M\xDCLLER-L\xDC"
+       "DENSCHEID \xF7\xFF"},
+      {kCodePage850,
+       "\x82mile \x81"
+       "ber alles",
+       "\x82MILE \x81"
+       "BER ALLES"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    // Room of exactly the text's size, so that the sanitizer sees any write beyond it.
+    std::vector<char> out(c.text.size());
+    const std::size_t length = FoldCaseInto(c.text, c.form, out);
+    EXPECT_EQ(std::string_view(out.data(), length), c.folded);
+    EXPECT_EQ(FoldCase(c.text, c.form), c.folded);
+    // The build folds a whole name and takes its parts from it: split anywhere before an ASCII
+    // byte, the parts fold to the parts of the whole.
+    for (std::size_t at = 1; at < c.text.size(); ++at) {
+      if (static_cast<unsigned char>(c.text[at]) >= 0x80) continue;
+      SCOPED_TRACE(at);
+      EXPECT_EQ(FoldCase(c.text.substr(0, at), c.form) + FoldCase(c.text.substr(at), c.form),
+                c.folded);
+    }
   }
 }
 
@@ -259,6 +315,21 @@ TEST_F(NameIndexTest, AnselNamesAreConverted) {
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(Surnames(*index), std::vector<std::string>{"M\xC3\xBCller (1)"});
   EXPECT_EQ(People(*index, "M\xC3\x9CLLER"), std::vector<std::string>{"I1"});
+}
+
+TEST_F(NameIndexTest, NamesWhoseFoldingIsShorterAreKeyedPartByPart) {
+  // The overlong form of U+0000 (E0 80 80) folds to one byte, which moves the rest of the name.
+  GedcomDatabase* db = Database("short",
+                                "0 HEAD\n1 CHAR UTF-8\n"
+                                "0 @I1@ INDI\n1 NAME Al /Smith/\n"
+                                "0 @I2@ INDI\n1 NAME a\xE0\x80\x80"
+                                "b /smith/ jr\n"
+                                "0 TRLR\n");
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  // The given names "A", 0, "B JR" come before "AL", and the surname is shown as I2 writes it.
+  EXPECT_EQ(Surnames(*index), std::vector<std::string>{"smith (2)"});
+  EXPECT_EQ(People(*index, "SMITH"), (std::vector<std::string>{"I2", "I1"}));
 }
 
 TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOneRebuilt) {
