@@ -719,6 +719,72 @@ bool BlockScanReads(const GedcomDatabase& db, const NameScanOptions& options) {
          !db.file->ReadFailed();
 }
 
+// Where the work of the pass lies in the file, from samples taken across it: every byte costs a
+// little to read and look at, every individual a good deal more (its key, its sort), and files
+// often hold their individuals first and their families behind them. The work is counted as half
+// bytes, half individuals, so that parts of equal work take about equally long.
+class WorkShares {
+ public:
+  static constexpr std::size_t kSamples = 64;
+
+  WorkShares(SysPos data, SysPos size) : data_(data), size_(size) {}
+
+  // Records that the sample at `sample` (of kSamples, evenly spread) holds `individuals`.
+  void Count(std::size_t sample, std::uint32_t individuals) {
+    counts_[sample] = individuals;
+    total_ += individuals;
+  }
+
+  // The file position before which `fraction` of the work lies.
+  [[nodiscard]] SysPos PositionOf(double fraction) const {
+    const double span = static_cast<double>(size_ - data_);
+    if (total_ == 0) return data_ + static_cast<SysPos>(span * fraction);
+    // Work up to the end of each sample's stretch of the file, one stretch at a time.
+    double before = 0;
+    for (std::size_t i = 0; i < kSamples; ++i) {
+      const double stretch =
+          0.5 / kSamples + 0.5 * static_cast<double>(counts_[i]) / static_cast<double>(total_);
+      if (before + stretch >= fraction || i + 1 == kSamples) {
+        const double within = stretch > 0 ? std::clamp((fraction - before) / stretch, 0.0, 1.0) : 0;
+        return data_ + static_cast<SysPos>(span * (static_cast<double>(i) + within) / kSamples);
+      }
+      before += stretch;
+    }
+    return size_;
+  }
+
+ private:
+  SysPos data_;
+  SysPos size_;
+  std::array<std::uint32_t, kSamples> counts_{};
+  std::uint64_t total_ = 0;
+};
+
+// Counts the individual records ("0 @...@ INDI" at a line start) in a sample at the start of each
+// of WorkShares::kSamples even stretches of the file.
+WorkShares SampleWork(FileHandle h, SysPos data, SysPos size) {
+  WorkShares shares(data, size);
+  constexpr std::size_t kSampleBytes = 16 * 1024;
+  std::string bytes(kSampleBytes, '\0');
+  const SysPos stretch = (size - data) / WorkShares::kSamples;
+  for (std::size_t i = 0; i < WorkShares::kSamples; ++i) {
+    std::size_t got = 0;
+    if (ReadAt(h, data + stretch * i, bytes.data(), kSampleBytes, &got) != 0) break;
+    const std::string_view text(bytes.data(), got);
+    std::uint32_t individuals = 0;
+    for (std::size_t at = text.find("INDI"); at != std::string_view::npos;
+         at = text.find("INDI", at + 4)) {
+      // "0 @" at the start of the line the tag ends.
+      const std::size_t lineStart = text.find_last_of("\r\n", at);
+      if (lineStart != std::string_view::npos && text.substr(lineStart + 1, 3) == "0 @") {
+        ++individuals;
+      }
+    }
+    shares.Count(i, individuals);
+  }
+  return shares;
+}
+
 // The first level-0 line ("0" and a blank at the start of a line) that starts in (from, end) of
 // the file `h`, looked for in the next kPartSearchBytes; nullopt when there is none. Such a line
 // ends whatever record came before it, so the pass can begin anew there.
@@ -768,13 +834,15 @@ PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
   if (visitors.empty()) return result;
   const FileHandle h = db.file->Handle();
   // Where each part begins: the start of the data, then a level-0 line near each even share of
-  // the file. A replaced system read (tests that fail reads by their count) keeps one part.
+  // the work. A replaced system read (tests that fail reads by their count) keeps one part.
   std::vector<SysPos> starts{db.file->StartOfData()};
   if (visitors.size() > 1 && BlockScanReads(db, options) && !SystemReadIsReplaced()) {
     const SysPos size = GetFileSize(h);
     const SysPos data = starts.front();
+    const WorkShares shares = SampleWork(h, data, size);
     for (std::size_t part = 1; part < visitors.size() && size > data; ++part) {
-      const SysPos share = data + (size - data) / visitors.size() * part;
+      const SysPos share =
+          shares.PositionOf(static_cast<double>(part) / static_cast<double>(visitors.size()));
       if (share <= starts.back() || share - starts.back() < options.smallestPart ||
           size - share < options.smallestPart) {
         continue;
