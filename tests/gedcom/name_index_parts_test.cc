@@ -4,6 +4,8 @@
 // ends drops the parts behind it; and the index built in parts is the index built in one pass,
 // byte for byte, with people of equal keys in file order across the parts.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/index_temp_files.h"
 #include "gedcom/name_index.h"
 #include "gedcom/name_index_scan.h"
 #include "gedgen_lib.h"
@@ -253,6 +256,56 @@ TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
     EXPECT_TRUE(file.ends_with(".GED") || file.ends_with(".NDX") || file.ends_with(".IDX") ||
                 file.starts_with("."))
         << file;
+  }
+}
+
+// Reads of the system counted in a child process, which ends at once (as a killed process ends,
+// without removing anything) at the read kKilledAtRead.
+constexpr int kKilledAtRead = 40;
+int readsInChild = 0;
+ssize_t ReadUntilKilled(int handle, void* into, std::size_t count, off_t at) {
+  if (++readsInChild == kKilledAtRead) _exit(0);
+  return pread(handle, into, count, at);
+}
+
+TEST_F(NamePartsTest, ABuildKilledHalfwayLeavesOnlyFilesALaterBuildRemoves) {
+  std::string lines = "0 HEAD\n";
+  for (int i = 0; i < 3000; ++i) {
+    lines += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Given" + std::to_string(i % 97) +
+             " /Sur" + std::to_string(i % 31) + "/\n1 BIRT\n2 DATE " +
+             std::to_string(1600 + i % 300) + "\n";
+  }
+  GedcomDatabase* db = Database("killed", lines + "0 TRLR\n");
+  ASSERT_NE(db, nullptr);
+  const std::string ndx = dir_.File("data/killed.NDX");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Small blocks and little memory: the build has written run files when the reads end it.
+    SetSystemReadForTesting(&ReadUntilKilled);
+    NameIndexOptions options;
+    options.scan.blockBytes = 4096;
+    options.limits.memoryBytes = 16 * 1024;
+    (void)BuildNameIndex(*db, ndx, options);
+    _exit(1);  // the build should not have ended
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.File("data"))) {
+    const std::string file = entry.path().filename().string();
+    if (file.starts_with("killed.NDX.")) left.push_back(file);
+  }
+  ASSERT_GE(left.size(), 2u);  // the index under its temporary name and a run at least
+  for (const std::string& file : left) {
+    EXPECT_EQ(IndexTempFileProcess("killed.NDX", file), static_cast<std::uint64_t>(child)) << file;
+  }
+  EXPECT_EQ(RemoveAbandonedIndexTemps(ndx), left.size());
+  ASSERT_NE(OpenNameIndex(*db), nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.File("data"))) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("killed.NDX.")) << entry.path();
   }
 }
 
