@@ -10,8 +10,8 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
-#include "gedgen_lib.h"
 #include "index_checks.h"
+#include "support/generated_database.h"
 #include "support/test_support.h"
 
 using testing_support::ListDirectory;
@@ -26,17 +26,6 @@ struct Person {
   std::string id;
   std::string nameLine;  // "NAME " and the value of the person's first NAME line
 };
-
-// Writes a generated database of `individuals` people as `path`.
-void Generate(const std::string& path, std::uint64_t individuals) {
-  ScopedFile file(CreateFile(path));
-  ASSERT_TRUE(file.IsOpen());
-  OutputSink out(file.Get());
-  GedgenOptions options;
-  options.individuals = individuals;
-  WriteSyntheticGedcom(options, out);
-  ASSERT_TRUE(out.Finish());
-}
 
 // Every individual of a GEDCOM file with LF line ends and its first NAME line, found by plain
 // text search.
@@ -69,7 +58,7 @@ ProgramRun Lookup(const TempDir& dir, const std::string& id) {
 TEST(ConcurrentIndexTest, TwentyProcessesBuildingAtOnceEachGetTheirOwnPerson) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("data"));
-  Generate(dir.File("data/big.GED"), 6000);
+  GenerateDatabase(dir.File("data/big.GED"), 6000);
   const std::vector<Person> people = Individuals(dir.File("data/big.GED"));
   ASSERT_GE(people.size(), 6000u);
 
@@ -100,7 +89,7 @@ TEST(ConcurrentIndexTest, TwentyProcessesBuildingAtOnceEachGetTheirOwnPerson) {
 TEST(ConcurrentIndexTest, ProcessThatCannotWriteTheIndexStillFindsThePerson) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("data"));
-  Generate(dir.File("data/big.GED"), 1000);
+  GenerateDatabase(dir.File("data/big.GED"), 1000);
   const std::vector<Person> people = Individuals(dir.File("data/big.GED"));
   ASSERT_FALSE(people.empty());
   ProgramRun run = Lookup(dir, people.back().id);

@@ -21,8 +21,8 @@
 #include "gedcom/index_temp_files.h"
 #include "gedcom/name_index.h"
 #include "gedcom/name_index_scan.h"
-#include "gedgen_lib.h"
 #include "support/data_directory.h"
+#include "support/generated_database.h"
 #include "support/test_support.h"
 
 namespace {
@@ -210,15 +210,7 @@ std::string FileBytes(const std::string& name) {
 }
 
 TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
-  {
-    ScopedFile out(CreateFile(dir_.File("data/gen.GED")));
-    ASSERT_TRUE(out.IsOpen());
-    OutputSink sink(out.Get());
-    GedgenOptions options;
-    options.individuals = 3000;
-    WriteSyntheticGedcom(options, sink);
-    ASSERT_TRUE(sink.Finish());
-  }
+  GenerateDatabase(dir_.File("data/gen.GED"), 3000);
   // People of equal keys in every part: only their death dates tell them apart, and they must
   // keep their file order across the parts.
   std::string same = "0 HEAD\n";

@@ -14,8 +14,8 @@
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
 #include "gedcom/name_index.h"
-#include "gedgen_lib.h"
 #include "support/data_directory.h"
+#include "support/generated_database.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -153,15 +153,7 @@ TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd
 }
 
 TEST_F(NameScanTest, TheBlockScanOfAGeneratedDatabaseGivesTheRecordsOfTheLineReader) {
-  {
-    ScopedFile out(CreateFile(dir_.File("data/big.GED")));
-    ASSERT_TRUE(out.IsOpen());
-    OutputSink sink(out.Get());
-    GedgenOptions options;
-    options.individuals = 4000;
-    WriteSyntheticGedcom(options, sink);
-    ASSERT_TRUE(sink.Finish());
-  }
+  GenerateDatabase(dir_.File("data/big.GED"), 4000);
   GedcomDatabase* db = nullptr;
   ASSERT_TRUE(OpenDatabase("big", &db));
   NameScanOptions byLines;

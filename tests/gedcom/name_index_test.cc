@@ -14,8 +14,8 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
-#include "gedgen_lib.h"
 #include "support/data_directory.h"
+#include "support/generated_database.h"
 #include "support/test_support.h"
 
 using testing_support::ListDirectory;
@@ -369,19 +369,8 @@ TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOneRebuilt) {
             (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
 }
 
-// Writes a generated database of `individuals` people as `path`.
-void Generate(const std::string& path, std::uint64_t individuals) {
-  ScopedFile file(CreateFile(path));
-  ASSERT_TRUE(file.IsOpen());
-  OutputSink out(file.Get());
-  GedgenOptions options;
-  options.individuals = individuals;
-  WriteSyntheticGedcom(options, out);
-  ASSERT_TRUE(out.Finish());
-}
-
 TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameFile) {
-  Generate(dir_.File("data/big.GED"), 3000);
+  GenerateDatabase(dir_.File("data/big.GED"), 3000);
   GedcomDatabase* db = Open("big");
   ASSERT_NE(db, nullptr);
   ASSERT_TRUE(BuildNameIndex(*db, dir_.File("one.NDX")));
@@ -417,7 +406,7 @@ TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameFile) {
 }
 
 TEST_F(NameIndexTest, ProcessesBuildingAtOnceAllGetTheWholeIndex) {
-  Generate(dir_.File("data/big.GED"), 20000);
+  GenerateDatabase(dir_.File("data/big.GED"), 20000);
   constexpr int kProcesses = 4;
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
