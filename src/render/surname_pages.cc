@@ -123,21 +123,29 @@ void WriteUnavailable(const Page& page) {
 
 // A line of the surname page: the person link and life span, written by the same code as the
 // page of everyone, from a record made of what the name index holds.
-void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person) {
+// The nodes come from the record trees' pool of freed nodes and go back to it, and their texts
+// are put together in `scratch`: a page of thousands of people allocates for the first few only.
+void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person,
+                     std::string* scratch) {
   RecordList record;
   RecordList* tail = &record;
+  const auto joined = [scratch](std::string_view tag, std::string_view value) {
+    scratch->assign(tag);
+    scratch->append(value);
+    return std::string_view(*scratch);
+  };
   const auto add = [&tail](std::string_view text) -> RecordNode& {
-    *tail = std::make_unique<RecordNode>(text);
+    *tail = NewRecordNode(text);
     RecordNode& node = **tail;
     tail = &node.next;
     return node;
   };
-  const auto addEvent = [&add](std::string_view tag, std::string_view date) {
+  const auto addEvent = [&add, &joined](std::string_view tag, std::string_view date) {
     RecordNode& event = add(tag);
-    if (!date.empty()) event.children = std::make_unique<RecordNode>("DATE " + std::string(date));
+    if (!date.empty()) event.children = NewRecordNode(joined("DATE ", date));
   };
   if (ShowsAsPrivate(page, person)) add("RESN PRIVACY");
-  if (person.hasName) add("NAME " + std::string(person.name));
+  if (person.hasName) add(joined("NAME ", person.name));
   if (!person.birthDate.empty()) addEvent("BIRT", person.birthDate);
   if (!person.deathDate.empty() || person.hasDeathLine) addEvent("DEAT", person.deathDate);
   if (person.earliestEventYear != 0) {
@@ -214,8 +222,9 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
   out.WriteLine("</h2>");
   std::uint32_t count = 0;
   if (exists) {
+    std::string scratch;
     ReadSurnamePeople(index, found, [&](const NamePerson& person) {
-      WritePersonLine(page, db, person);
+      WritePersonLine(page, db, person, &scratch);
       ++count;
       return true;
     });
