@@ -4,7 +4,8 @@
 // The thread is asked of the system; when the system gives none (a limit on threads, no memory
 // for a stack), the work runs at once on the caller's thread instead, so that the result is the
 // same either way and only the time differs. The owner waits for the work with Join, which the
-// destructor does too.
+// destructor does too. (The thread registry of foundation/locks.h serves threads that run on
+// their own and signal each other; this is for work whose end its owner waits for.)
 #pragma once
 
 #include <pthread.h>
