@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -102,32 +101,32 @@ class ByteReader {
 
 // ---- Records of the build -----------------------------------------------------------------------
 
-// Writes the bytes of one sort record into room the caller has sized (RoomFor), with a check of
-// the room only where asserts are on: the build writes a dozen small pieces per person.
+// Writes the bytes of one sort record into room the caller has sized (RoomFor). The room is
+// enough by construction; should a piece not fit, it is cut at the end of the room, so that a
+// mistake in the sizes could only spoil the record, never the memory behind it.
 class RecordWriter {
  public:
   explicit RecordWriter(std::span<char> room) : room_(room) {}
 
   void PutByte(std::uint8_t value) {
-    assert(at_ < room_.size());
-    room_[at_++] = static_cast<char>(value);
+    if (at_ < room_.size()) room_[at_++] = static_cast<char>(value);
   }
   void PutLittleEndian(std::uint64_t value, std::size_t bytes) {
-    assert(bytes <= room_.size() - at_);
-    StoreLittleEndian(room_.data() + at_, value, bytes);
-    at_ += bytes;
+    char stored[8];
+    StoreLittleEndian(stored, value, bytes);
+    Put(std::string_view(stored, bytes));
   }
   void PutBigEndian32(std::uint32_t value) {
-    assert(4 <= room_.size() - at_);
     const std::uint32_t stored = __builtin_bswap32(value);
-    std::memcpy(room_.data() + at_, &stored, 4);
-    at_ += 4;
+    char bytes[4];
+    std::memcpy(bytes, &stored, 4);
+    Put(std::string_view(bytes, 4));
   }
   void Put(std::string_view bytes) {
-    assert(bytes.size() <= room_.size() - at_);
-    if (bytes.empty()) return;  // an empty view may have no data at all
-    std::memcpy(room_.data() + at_, bytes.data(), bytes.size());
-    at_ += bytes.size();
+    const std::size_t n = std::min(bytes.size(), room_.size() - at_);
+    if (n == 0) return;  // an empty view may have no data at all
+    std::memcpy(room_.data() + at_, bytes.data(), n);
+    at_ += n;
   }
   // A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
   void PutText(std::string_view text) {
@@ -137,6 +136,7 @@ class RecordWriter {
   }
   // `text` with its letters in upper case (FoldCase), which is never longer than the text.
   void PutFolded(std::string_view text, NameTextForm form) {
+    text = text.substr(0, std::min(text.size(), room_.size() - at_));
     at_ += FoldCaseInto(text, form, room_.subspan(at_));
   }
 

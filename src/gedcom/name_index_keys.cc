@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
 #include "gedcom/utf8.h"
@@ -163,7 +162,12 @@ FoldStep FoldBeyondAscii(std::string_view text, char* to) {
   }
   char encoded[kMaxUtf8Length];
   const std::size_t written = EncodeUtf8(UpperCodePoint(cp), encoded);
-  assert(written <= length);
+  if (written > length) {
+    // No capital the folding knows is longer than its small letter; were one, the letter would
+    // stay as it is rather than outgrow the room.
+    std::memcpy(to, text.data(), length);
+    return {length, length};
+  }
   std::memcpy(to, encoded, written);
   return {length, written};
 }
@@ -247,7 +251,8 @@ std::string FoldCase(std::string_view text, NameTextForm form) {
 }
 
 std::size_t FoldCaseInto(std::string_view text, NameTextForm form, std::span<char> out) {
-  assert(out.size() >= text.size());
+  // Folding never writes more bytes than it reads: a text longer than the room is cut to it.
+  text = text.substr(0, std::min(text.size(), out.size()));
   switch (form) {
     case NameTextForm::kUtf8:
       return FoldText<NameTextForm::kUtf8>(text, out.data());

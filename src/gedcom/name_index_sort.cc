@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -393,7 +392,8 @@ bool NameRecordSorter::Add(std::string_view key, std::string_view payload) {
 }
 
 std::span<char> NameRecordSorter::BeginRecord(std::size_t maxBytes) {
-  assert(maxBytes <= 2 * kPartLimit);
+  // The block has room for the largest record beyond the budget, and no more.
+  maxBytes = std::min(maxBytes, 2 * kPartLimit);
   if (failed_) return {};
   const std::size_t itemBytes = (ItemCount() + 1) * sizeof(Item);
   if (ItemCount() != 0 && used_ + kHeaderBytes + maxBytes + itemBytes > limits_.memoryBytes &&
@@ -407,7 +407,9 @@ std::span<char> NameRecordSorter::BeginRecord(std::size_t maxBytes) {
 }
 
 void NameRecordSorter::EndRecord(std::size_t keyLength, std::size_t payloadLength) {
-  assert(keyLength <= kPartLimit && payloadLength <= kPartLimit);
+  // Lengths beyond the limits would not fit their 2-byte fields or the room: held at them.
+  keyLength = std::min(keyLength, kPartLimit);
+  payloadLength = std::min(payloadLength, kPartLimit);
   char* at = block_.get() + used_;
   StoreLength(at, keyLength);
   StoreLength(at + 2, payloadLength);

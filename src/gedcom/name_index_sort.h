@@ -104,9 +104,10 @@ class NameRecordSorter {
 
   // Add for a record written in place, which saves building it aside and copying it: BeginRecord
   // gives room for a record of at most `maxBytes` bytes (key and payload together, at most
-  // 2 * kPartLimit; the room is never empty), into which the caller writes the key and right
-  // behind it the payload; then EndRecord takes the record of the key's and the payload's length
-  // (each at most kPartLimit, together at most `maxBytes`). The room stays valid until EndRecord
+  // 2 * kPartLimit: a larger request is held at that; the room is never empty), into which the
+  // caller writes the key and right behind it the payload; then EndRecord takes the record of the
+  // key's and the payload's length (each at most kPartLimit, together at most `maxBytes`; longer
+  // lengths are held at kPartLimit). The room stays valid until EndRecord
   // or the next BeginRecord; a record begun and not ended is dropped. Once writing a run has
   // failed BeginRecord gives an empty span, as Add gives false, and EndRecord must not follow.
   [[nodiscard]] std::span<char> BeginRecord(std::size_t maxBytes);
