@@ -112,15 +112,18 @@ class RecordWriter {
     if (at_ < room_.size()) room_[at_++] = static_cast<char>(value);
   }
   void PutLittleEndian(std::uint64_t value, std::size_t bytes) {
-    char stored[8];
-    StoreLittleEndian(stored, value, bytes);
-    Put(std::string_view(stored, bytes));
+    bytes = std::min(bytes, room_.size() - at_);
+    StoreLittleEndian(room_.data() + at_, value, bytes);
+    at_ += bytes;
   }
   void PutBigEndian32(std::uint32_t value) {
+    if (room_.size() - at_ < 4) {
+      at_ = room_.size();
+      return;
+    }
     const std::uint32_t stored = __builtin_bswap32(value);
-    char bytes[4];
-    std::memcpy(bytes, &stored, 4);
-    Put(std::string_view(bytes, 4));
+    std::memcpy(room_.data() + at_, &stored, 4);
+    at_ += 4;
   }
   void Put(std::string_view bytes) {
     const std::size_t n = std::min(bytes.size(), room_.size() - at_);
