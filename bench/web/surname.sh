@@ -3,7 +3,8 @@
 # process per request as a web server runs it, each figure a ratio against a reference measured
 # in the same hyperfine run:
 #   - the first surname request, which builds the name index (data/big.NDX), against `wc -l` on
-#     the GEDCOM file (limit 4), and its peak memory (limit 64 MiB);
+#     the GEDCOM file (limit 4; by the means of ten runs each, and by their medians, as the build
+#     varies from run to run on a shared machine), and its peak memory (limit 64 MiB);
 #   - the surname index (V=S, and the group of one initial) and the page of the surname whose
 #     number of people is nearest to 1,000, against the person page of a well-connected person
 #     (limit 2 each);
@@ -27,6 +28,7 @@ cd "$site"
 export HTTP_ACCEPT_LANGUAGE=en
 
 means() { awk -F, 'NR > 1 { print $2 }' "$1"; }
+medians() { awk -F, 'NR > 1 { print $4 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 csv=$scratch/surname-hyperfine.csv
@@ -37,12 +39,13 @@ echo "Tolvar surname pages, 1,000,000 individuals ($(wc -c < "$utf8") bytes, $(w
 uptime
 
 # The name index: built by the first surname request.
-hyperfine --style basic -N --warmup 1 --runs 5 --export-csv "$csv" \
+hyperfine --style basic -N --warmup 1 --runs 10 --export-csv "$csv" \
   --prepare "rm -f '$site/data/big.NDX'" \
   "wc -l '$utf8'" "env QUERY_STRING=D=big&V=S '$tolvar'" > "$scratch/surname-build.txt" 2>&1 ||
   { cat "$scratch/surname-build.txt"; exit 1; }
-set -- $(means "$csv")
+set -- $(means "$csv") $(medians "$csv")
 echo "name index build: $(ratio "$2" "$1") x wc -l   (first surname request $2 s, wc -l $1 s; limit 4)"
+echo "                  $(ratio "$4" "$3") x wc -l by the medians ($4 s, $3 s)"
 rm -f "$site/data/big.NDX"
 echo "                  peak memory $(($(peak env QUERY_STRING='D=big&V=S' "$tolvar") / 1024)) MiB" \
   "(limit 64), name index $(wc -c < data/big.NDX) bytes"
