@@ -250,16 +250,13 @@ std::uint16_t KeyStartOfName(std::string_view name, NameTextForm form) {
   return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) | first);
 }
 
-// Chooses the cut from NAME lines sampled across the file, so that about as many people fall on
-// either side; no cut for files too small to be worth a second thread, files the sample cannot
-// read as bytes, and samples that find one initial only. A poor cut costs time, never the result.
-KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form, SysPos smallestFile) {
+// Chooses the cut from NAME lines sampled across a file of plain bytes, so that about as many
+// people fall on either side; no cut when the samples find one initial only. A poor cut costs
+// time, never the result.
+KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form) {
   KeyHalves halves;
   const FileHandle h = db.file->Handle();
   const SysPos size = GetFileSize(h);
-  if (db.file->Encoding() != StreamEncoding::Bytes || size < smallestFile || size == 0) {
-    return halves;
-  }
   constexpr std::size_t kSamples = 64;
   constexpr std::size_t kSampleBytes = 16 * 1024;
   std::vector<std::uint32_t> counts(3 * 256, 0);
@@ -521,9 +518,9 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
   // people into the two halves of the keys and sorts each half in a share of the memory; at the
   // end one thread merges and writes the lower half of every part, another the upper half.
-  const std::size_t partCount = std::max<std::size_t>(options.parts, 1);
-  const KeyHalves halves =
-      partCount > 1 ? ChooseKeyHalves(db, form, 2 * options.scan.smallestPart) : KeyHalves{};
+  const std::size_t partCount =
+      CanScanInParts(db, options.scan) ? std::max<std::size_t>(options.parts, 1) : 1;
+  const KeyHalves halves = partCount > 1 ? ChooseKeyHalves(db, form) : KeyHalves{};
   const std::size_t sides = halves.split ? 2 : 1;
   NameSortLimits sorterLimits = options.limits;
   sorterLimits.memoryBytes /= partCount * sides;

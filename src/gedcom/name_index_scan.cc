@@ -827,6 +827,11 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
   return read && collector.Completed();
 }
 
+bool CanScanInParts(const GedcomDatabase& db, const NameScanOptions& options) {
+  return BlockScanReads(db, options) && !SystemReadIsReplaced() &&
+         GetFileSize(db.file->Handle()) >= 2 * options.smallestPart;
+}
+
 PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
                                           const std::vector<NameRecordVisitor>& visitors,
                                           const NameScanOptions& options) {
@@ -836,7 +841,7 @@ PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
   // Where each part begins: the start of the data, then a level-0 line near each even share of
   // the work. A replaced system read (tests that fail reads by their count) keeps one part.
   std::vector<SysPos> starts{db.file->StartOfData()};
-  if (visitors.size() > 1 && BlockScanReads(db, options) && !SystemReadIsReplaced()) {
+  if (visitors.size() > 1 && CanScanInParts(db, options)) {
     const SysPos size = GetFileSize(h);
     const SysPos data = starts.front();
     const WorkShares shares = SampleWork(h, data, size);

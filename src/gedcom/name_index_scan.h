@@ -56,6 +56,11 @@ struct NameScanOptions {
 bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
                          const NameScanOptions& options = {});
 
+// True when ScanIndividualNamesInParts may cut the file of `db` into parts: a file of plain bytes
+// of two smallest parts at least, read by the system's own reads (a replaced read, in tests that
+// fail reads by their count, keeps one part).
+[[nodiscard]] bool CanScanInParts(const GedcomDatabase& db, const NameScanOptions& options = {});
+
 // How a pass in parts ended.
 struct PartedNameScan {
   // As ScanIndividualNames: every part that belongs to the pass was read to its end and no
