@@ -42,7 +42,8 @@ struct NameScanOptions {
   bool lineReader = false;
   std::size_t blockBytes = 1 << 20;  // bytes per read of the block scan (at least 1024)
   // The widest vectors the block scan classifies bytes with, as far as the processor has them:
-  // 64 bytes (AVX-512BW), 32 (AVX2), 16 (SSE2); every width gives the same records.
+  // 64 bytes (AVX-512BW), 32 (AVX2), 16 (SSE2), or below 16 one byte at a time (the way of
+  // processors without them); every width gives the same records.
   std::size_t vectorBytes = 64;
   // ScanIndividualNamesInParts cuts the file only where every part holds at least this many
   // bytes: a thread costs more than it saves on a small file.
