@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -245,8 +244,8 @@ struct KeyHalves {
 
 // The two first bytes of the sort key of a person named `name`, as KeyHalves compares them.
 std::uint16_t KeyStartOfName(std::string_view name, NameTextForm form) {
-  const SurnameInitial initial = InitialOf(FoldCase(SurnameOfName(name), form), form);
-  const unsigned first = initial.text.empty() ? 0u : static_cast<unsigned char>(initial.text[0]);
+  const InitialBytes initial = InitialOfSurname(SurnameOfName(name), form);
+  const unsigned first = initial.length == 0 ? 0u : static_cast<unsigned char>(initial.bytes[0]);
   return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) | first);
 }
 
@@ -463,13 +462,11 @@ FileHandle CreateFresh(const std::string& name) {
 // Copies the bytes of `from` (from its start) to the end of `to`.
 bool AppendFileContents(FileHandle from, CountingFileWriter& to) {
   std::string buffer(kWriteBuffer, '\0');
-  off_t at = 0;
-  for (;;) {
-    const ssize_t got = pread(from, buffer.data(), buffer.size(), at);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
+  for (SysPos at = 0;;) {
+    std::size_t got = 0;
+    if (ReadAt(from, at, buffer.data(), buffer.size(), &got) != 0) return false;
     if (got == 0) return true;
-    to.Write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    to.Write(std::string_view(buffer.data(), got));
     at += got;
   }
 }
