@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include "foundation/file_ops.h"
 #include "foundation/wide_number.h"
@@ -43,6 +44,15 @@ LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, SysPos until, std::size
                              const std::function<LinesVerdict(const LineBlock&)>& lines,
                              const std::function<LinesVerdict(const char* data, std::size_t filled,
                                                               SysPos start)>& longLineStart);
+
+// Samples of the file `h` taken before a pass that shares its work between threads: the first
+// kFileSampleBytes of each of kFileSamples even stretches of [from, to), each handed to `visit`
+// with its number (0 to kFileSamples - 1); a sample may be shorter at the end of the file. False
+// when a read failed (the samples visited are then all there are).
+inline constexpr std::size_t kFileSamples = 64;
+inline constexpr std::size_t kFileSampleBytes = 16 * 1024;
+bool ReadFileSamples(FileHandle h, SysPos from, SysPos to,
+                     const std::function<void(std::size_t sample, std::string_view text)>& visit);
 
 // The index of the first CR or LF in begin[0, length), or length.
 [[nodiscard]] std::size_t FindLineEnd(const char* begin, std::size_t length);

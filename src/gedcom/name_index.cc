@@ -256,29 +256,22 @@ KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form) {
   KeyHalves halves;
   const FileHandle h = db.file->Handle();
   const SysPos size = GetFileSize(h);
-  constexpr std::size_t kSamples = 64;
-  constexpr std::size_t kSampleBytes = 16 * 1024;
   std::vector<std::uint32_t> counts(3 * 256, 0);
   std::uint32_t total = 0;
-  std::string bytes(kSampleBytes, '\0');
   constexpr std::string_view kNameLine = "1 NAME ";
-  for (std::size_t sample = 0; sample < kSamples; ++sample) {
-    std::size_t got = 0;
-    if (ReadAt(h, size / kSamples * sample, bytes.data(), kSampleBytes, &got) != 0) return halves;
-    const std::string_view text(bytes.data(), got);
-    for (std::size_t at = text.find(kNameLine); at != std::string_view::npos;
-         at = text.find(kNameLine, at + 1)) {
-      if (at == 0 || !IsLineEndByte(text[at - 1])) continue;
-      const std::size_t value = at + kNameLine.size();
-      const std::size_t end = value + FindLineEnd(text.data() + value, text.size() - value);
-      if (end == text.size()) break;  // cut off by the end of the sample
-      const std::uint16_t start = KeyStartOfName(text.substr(value, end - value), form);
-      if (start < counts.size()) {
-        ++counts[start];
-        ++total;
-      }
-    }
-  }
+  const bool sampled = ReadFileSamples(
+      h, db.file->StartOfData(), size, [&](std::size_t /*sample*/, std::string_view text) {
+        for (std::size_t at = text.find(kNameLine); at != std::string_view::npos;
+             at = text.find(kNameLine, at + 1)) {
+          if (at == 0 || !IsLineEndByte(text[at - 1])) continue;
+          const std::size_t value = at + kNameLine.size();
+          const std::size_t end = value + FindLineEnd(text.data() + value, text.size() - value);
+          if (end == text.size()) break;  // cut off by the end of the sample
+          ++counts[KeyStartOfName(text.substr(value, end - value), form)];
+          ++total;
+        }
+      });
+  if (!sampled) return halves;
   // The first key start through which the sample reaches half of its people; the cut goes
   // before or behind it, whichever leaves the halves nearer to equal.
   const auto imbalance = [total](std::uint32_t lowerCount) {

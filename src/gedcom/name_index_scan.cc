@@ -725,7 +725,7 @@ bool BlockScanReads(const GedcomDatabase& db, const NameScanOptions& options) {
 // bytes, half individuals, so that parts of equal work take about equally long.
 class WorkShares {
  public:
-  static constexpr std::size_t kSamples = 64;
+  static constexpr std::size_t kSamples = kFileSamples;
 
   WorkShares(SysPos data, SysPos size) : data_(data), size_(size) {}
 
@@ -760,17 +760,10 @@ class WorkShares {
   std::uint64_t total_ = 0;
 };
 
-// Counts the individual records ("0 @...@ INDI" at a line start) in a sample at the start of each
-// of WorkShares::kSamples even stretches of the file.
+// Counts the individual records ("0 @...@ INDI" at a line start) in the samples of the file.
 WorkShares SampleWork(FileHandle h, SysPos data, SysPos size) {
   WorkShares shares(data, size);
-  constexpr std::size_t kSampleBytes = 16 * 1024;
-  std::string bytes(kSampleBytes, '\0');
-  const SysPos stretch = (size - data) / WorkShares::kSamples;
-  for (std::size_t i = 0; i < WorkShares::kSamples; ++i) {
-    std::size_t got = 0;
-    if (ReadAt(h, data + stretch * i, bytes.data(), kSampleBytes, &got) != 0) break;
-    const std::string_view text(bytes.data(), got);
+  ReadFileSamples(h, data, size, [&shares](std::size_t sample, std::string_view text) {
     std::uint32_t individuals = 0;
     for (std::size_t at = text.find("INDI"); at != std::string_view::npos;
          at = text.find("INDI", at + 4)) {
@@ -780,8 +773,8 @@ WorkShares SampleWork(FileHandle h, SysPos data, SysPos size) {
         ++individuals;
       }
     }
-    shares.Count(i, individuals);
-  }
+    shares.Count(sample, individuals);
+  });
   return shares;
 }
 
