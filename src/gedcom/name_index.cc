@@ -501,92 +501,37 @@ bool WriteHalf(const std::vector<NameRecordSorter*>& sorters, IndexHalf& half) {
   return half.people.Flush() && half.directory.Flush();
 }
 
-// Writes the whole index into `out` (created empty); false on any failure.
-bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
-                    const NameIndexOptions& options) {
-  const NameTextForm form = NameTextFormOf(db);
-  // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
-  // people into the two halves of the keys and sorts each half in a share of the memory; at the
-  // end one thread merges and writes the lower half of every part, another the upper half.
-  const std::size_t partCount =
-      CanScanInParts(db, options.scan) ? std::max<std::size_t>(options.parts, 1) : 1;
-  const KeyHalves halves = partCount > 1 ? ChooseKeyHalves(db, form) : KeyHalves{};
-  const std::size_t sides = halves.split ? 2 : 1;
-  NameSortLimits sorterLimits = options.limits;
-  sorterLimits.memoryBytes /= partCount * sides;
-  // Temporary files are named as every index build names them (the prefix, ".", a counter), so
-  // that a later build removes those of a build that was killed.
-  std::vector<std::unique_ptr<NameRecordSorter>> lower;
-  std::vector<std::unique_ptr<NameRecordSorter>> upper;
-  std::vector<std::unique_ptr<PersonRecords>> records;
-  std::vector<NameRecordVisitor> visitors;
-  for (std::size_t i = 0; i < partCount; ++i) {
-    lower.push_back(std::make_unique<NameRecordSorter>(tempPrefix, sorterLimits));
-    if (halves.split) {
-      upper.push_back(std::make_unique<NameRecordSorter>(tempPrefix, sorterLimits));
-      records.push_back(
-          std::make_unique<PersonRecords>(form, *lower.back(), *upper.back(), halves));
-    } else {
-      records.push_back(std::make_unique<PersonRecords>(form, *lower.back()));
-    }
-    visitors.push_back(
-        [part = records.back().get()](const NameRecord& record) { return part->Add(record); });
-  }
-  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
-  if (!scan.completed) return false;
+// The sorters of one part of the pass: one per half of the keys (one in all when the keys are not
+// cut), and the step that turns the part's individuals into their records.
+struct PartSorters {
+  PartSorters(const std::string& tempPrefix, const NameSortLimits& limits, NameTextForm form,
+              const KeyHalves& halves)
+      : lower(tempPrefix, limits),
+        upper(halves.split ? std::make_unique<NameRecordSorter>(tempPrefix, limits) : nullptr),
+        records(upper ? PersonRecords(form, lower, *upper, halves) : PersonRecords(form, lower)) {}
 
-  // Each sorter of the parts used sorts its last batch (and merges runs when it has many), the
-  // sorters of each part on a thread of their own.
-  const std::size_t mostRuns =
-      std::max<std::size_t>(options.limits.mergeFanIn / (scan.partsUsed * sides), 2);
-  std::vector<char> prepared(scan.partsUsed, 0);
-  const auto prepare = [&](std::size_t i) {
-    prepared[i] = lower[i]->Prepare(mostRuns) && (!halves.split || upper[i]->Prepare(mostRuns));
-  };
-  {
-    std::vector<std::unique_ptr<WorkerThread>> workers;
-    for (std::size_t i = 1; i < scan.partsUsed; ++i) {
-      workers.push_back(std::make_unique<WorkerThread>([&prepare, i] { prepare(i); }));
-    }
-    prepare(0);
-  }  // every worker joined
-  std::vector<NameRecordSorter*> lowerUsed;
-  std::vector<NameRecordSorter*> upperUsed;
-  std::uint64_t lowerEntryBytes = 0;
-  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
-    if (prepared[i] == 0) return false;
-    lowerUsed.push_back(lower[i].get());
-    if (halves.split) upperUsed.push_back(upper[i].get());
-    lowerEntryBytes += records[i]->LowerEntryBytes();
+  // Sorts the last batches and merges runs down to `mostRuns` each.
+  bool Prepare(std::size_t mostRuns) {
+    return lower.Prepare(mostRuns) && (upper == nullptr || upper->Prepare(mostRuns));
   }
 
-  BuildTempFiles directories(tempPrefix);
-  std::string directoryName;
-  ScopedFile lowerDirectory(directories.Create(&directoryName));
-  ScopedFile upperDirectory(directories.Create(&directoryName));
-  if (!lowerDirectory.IsOpen() || !upperDirectory.IsOpen()) return false;
-  // The people of the lower half from behind the header, those of the upper half behind them.
-  IndexHalf lowerHalf(out, kHeaderSize, lowerDirectory.Get());
-  IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
-  bool upperWritten = true;
-  {
-    std::unique_ptr<WorkerThread> upperWriter;
-    if (halves.split) {
-      upperWriter =
-          std::make_unique<WorkerThread>([&] { upperWritten = WriteHalf(upperUsed, upperHalf); });
-    }
-    if (!WriteHalf(lowerUsed, lowerHalf)) return false;
-  }  // the upper half written
-  if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
+  NameRecordSorter lower;
+  std::unique_ptr<NameRecordSorter> upper;
+  PersonRecords records;
+};
 
-  // Behind the people: the surname entries of both halves, the table of their offsets, the
-  // initials.
+// Writes, behind the people of both halves, the surname entries of both (copied from their
+// directory files), the table of their offsets and the initials, then the header; false on any
+// failure.
+bool WriteDirectoryAndHeader(FileHandle out, NameTextForm form, const IndexHalf& lowerHalf,
+                             FileHandle lowerDirectory, const IndexHalf& upperHalf,
+                             FileHandle upperDirectory) {
   CountingFileWriter tail(out, upperHalf.people.Written());
   tail.StartWritingToDiskAsWritten();
   const std::uint64_t directoryOffset = tail.Written();
-  if (!AppendFileContents(lowerDirectory.Get(), tail)) return false;
+  if (!AppendFileContents(lowerDirectory, tail)) return false;
   const std::uint64_t upperDirectoryOffset = tail.Written();
-  if (!AppendFileContents(upperDirectory.Get(), tail)) return false;
+  if (!AppendFileContents(upperDirectory, tail)) return false;
   const std::uint64_t slotsOffset = tail.Written();
   std::string table;
   for (const std::uint64_t slot : lowerHalf.builder.Slots()) {
@@ -625,6 +570,77 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   PutLittleEndian(&header, fileSize, 8);
   PutLittleEndian(&header, static_cast<std::uint8_t>(form), 8);
   return WriteAt(out, 0, header.data(), header.size()) == 0;
+}
+
+// Writes the whole index into `out` (created empty); false on any failure.
+bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
+                    const NameIndexOptions& options) {
+  const NameTextForm form = NameTextFormOf(db);
+  // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
+  // people into the two halves of the keys and sorts each half in a share of the memory; at the
+  // end one thread merges and writes the lower half of every part, another the upper half.
+  const std::size_t partCount =
+      CanScanInParts(db, options.scan) ? std::max<std::size_t>(options.parts, 1) : 1;
+  const KeyHalves halves = partCount > 1 ? ChooseKeyHalves(db, form) : KeyHalves{};
+  const std::size_t sides = halves.split ? 2 : 1;
+  NameSortLimits sorterLimits = options.limits;
+  sorterLimits.memoryBytes /= partCount * sides;
+  // Temporary files are named as every index build names them (the prefix, ".", a counter), so
+  // that a later build removes those of a build that was killed.
+  std::vector<std::unique_ptr<PartSorters>> parts;
+  std::vector<NameRecordVisitor> visitors;
+  for (std::size_t i = 0; i < partCount; ++i) {
+    parts.push_back(std::make_unique<PartSorters>(tempPrefix, sorterLimits, form, halves));
+    visitors.push_back([part = parts.back().get()](const NameRecord& record) {
+      return part->records.Add(record);
+    });
+  }
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
+  if (!scan.completed) return false;
+
+  // The sorters of each part used sort their last batches (and merge runs when they have many)
+  // on a thread of their own.
+  const std::size_t mostRuns =
+      std::max<std::size_t>(options.limits.mergeFanIn / (scan.partsUsed * sides), 2);
+  std::vector<char> prepared(scan.partsUsed, 0);
+  {
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    for (std::size_t i = 1; i < scan.partsUsed; ++i) {
+      workers.push_back(std::make_unique<WorkerThread>(
+          [&parts, &prepared, mostRuns, i] { prepared[i] = parts[i]->Prepare(mostRuns); }));
+    }
+    prepared[0] = parts[0]->Prepare(mostRuns);
+  }  // every worker joined
+  std::vector<NameRecordSorter*> lowerUsed;
+  std::vector<NameRecordSorter*> upperUsed;
+  std::uint64_t lowerEntryBytes = 0;
+  for (std::size_t i = 0; i < scan.partsUsed; ++i) {
+    if (prepared[i] == 0) return false;
+    lowerUsed.push_back(&parts[i]->lower);
+    if (parts[i]->upper) upperUsed.push_back(parts[i]->upper.get());
+    lowerEntryBytes += parts[i]->records.LowerEntryBytes();
+  }
+
+  BuildTempFiles directories(tempPrefix);
+  std::string directoryName;
+  ScopedFile lowerDirectory(directories.Create(&directoryName));
+  ScopedFile upperDirectory(directories.Create(&directoryName));
+  if (!lowerDirectory.IsOpen() || !upperDirectory.IsOpen()) return false;
+  // The people of the lower half from behind the header, those of the upper half behind them.
+  IndexHalf lowerHalf(out, kHeaderSize, lowerDirectory.Get());
+  IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
+  bool upperWritten = true;
+  {
+    std::unique_ptr<WorkerThread> upperWriter;
+    if (!upperUsed.empty()) {
+      upperWriter =
+          std::make_unique<WorkerThread>([&] { upperWritten = WriteHalf(upperUsed, upperHalf); });
+    }
+    if (!WriteHalf(lowerUsed, lowerHalf)) return false;
+  }  // the upper half written
+  if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
+  return WriteDirectoryAndHeader(out, form, lowerHalf, lowerDirectory.Get(), upperHalf,
+                                 upperDirectory.Get());
 }
 
 // Maps an open index file and reads its header and initials; false when the file is not a whole
