@@ -82,6 +82,10 @@ int CloseFile(FileHandle h);
 // Forces written data to the disk (fsync); 0 or errno.
 int FlushFile(FileHandle h);
 
+// Forces the written data of the file to the disk, with what is needed to read it back (its
+// size), but not its times (fdatasync); 0 or errno.
+int FlushFileData(FileHandle h);
+
 // Asks the system to start writing the bytes [from, from + count) of the file to the disk without
 // waiting for them, so that a later FlushFile of a large file finds most of it written already.
 // Nothing where the system has no such request; a refusal is of no consequence either.

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "foundation/wide_number.h"
+#include "foundation/disk_flusher.h"
 #include "foundation/worker_thread.h"
 #include "gedcom/index_temp_files.h"
 #include "gedcom/line_blocks.h"
@@ -629,6 +630,9 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   // The people of the lower half from behind the header, those of the upper half behind them.
   IndexHalf lowerHalf(out, kHeaderSize, lowerDirectory.Get());
   IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
+  // The index goes to the disk while it is written, so that the caller's final flush has little
+  // left to wait for.
+  DiskFlusher flusher(out);
   bool upperWritten = true;
   {
     std::unique_ptr<WorkerThread> upperWriter;
@@ -640,7 +644,8 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   }  // the upper half written
   if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
   return WriteDirectoryAndHeader(out, form, lowerHalf, lowerDirectory.Get(), upperHalf,
-                                 upperDirectory.Get());
+                                 upperDirectory.Get()) &&
+         flusher.Stop() == 0;
 }
 
 // Maps an open index file and reads its header and initials; false when the file is not a whole

@@ -1,0 +1,48 @@
+#include "foundation/disk_flusher.h"
+
+#include <chrono>
+
+namespace {
+
+// The pause between two rounds: a round with little to write returns at once, and the writer
+// hands the disk about a megabyte a millisecond.
+constexpr std::chrono::milliseconds kPause{2};
+
+}  // namespace
+
+DiskFlusher::DiskFlusher(FileHandle h) : file_(h) {
+  started_ = pthread_create(&thread_, nullptr, &DiskFlusher::Run, this) == 0;
+}
+
+DiskFlusher::~DiskFlusher() { Stop(); }
+
+int DiskFlusher::Stop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  if (started_ && !joined_) {
+    pthread_join(thread_, nullptr);
+    joined_ = true;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+void* DiskFlusher::Run(void* self) {
+  static_cast<DiskFlusher*>(self)->Rounds();
+  return nullptr;
+}
+
+void DiskFlusher::Rounds() {
+  // At least one round, however soon Stop comes.
+  std::unique_lock<std::mutex> lock(mutex_);
+  do {
+    lock.unlock();
+    const int error = FlushFileData(file_);
+    lock.lock();
+    if (error != 0 && error_ == 0) error_ = error;
+    wake_.wait_for(lock, kPause, [this] { return stopping_; });
+  } while (!stopping_);
+}
