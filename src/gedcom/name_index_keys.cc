@@ -1,6 +1,7 @@
 #include "gedcom/name_index_keys.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -324,32 +325,42 @@ std::uint32_t LifespanYear(std::string_view date) {
   return year;
 }
 
+namespace {
+
+// The bytes of a date by what they are to its words: 0 between words, 1 a letter, 2 a digit.
+constexpr std::array<std::uint8_t, 256> kDateByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (int c = 'A'; c <= 'Z'; ++c) kinds[static_cast<std::size_t>(c)] = 1;
+  for (int c = 'a'; c <= 'z'; ++c) kinds[static_cast<std::size_t>(c)] = 1;
+  for (int c = '0'; c <= '9'; ++c) kinds[static_cast<std::size_t>(c)] = 2;
+  return kinds;
+}();
+
+}  // namespace
+
+// The words of a date are its runs of ASCII letters and digits; a year is a word of three or four
+// digits. This runs for every dated event of every individual when the name index is built, so
+// it looks each byte up once in a table.
 std::uint32_t EarliestYearOfDate(std::string_view date) {
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  const auto isLetterOrDigit = [&isDigit](char c) {
-    return isDigit(c) || IsAsciiLetter(static_cast<unsigned char>(c));
-  };
+  const auto* at = reinterpret_cast<const unsigned char*>(date.data());
+  const unsigned char* const end = at + date.size();
   std::uint32_t earliest = 0;
-  std::size_t i = 0;
-  while (i < date.size()) {
-    const bool startsWord = i == 0 || !isLetterOrDigit(date[i - 1]);
-    if (!startsWord || !isDigit(date[i])) {
-      ++i;
+  while (at != end) {
+    if (kDateByteKinds[*at] == 0) {
+      ++at;
       continue;
     }
-    std::size_t end = i;
-    std::uint32_t value = 0;
-    while (end < date.size() && isDigit(date[end]) && end - i < 5) {
-      value = value * 10 + static_cast<std::uint32_t>(date[end] - '0');
-      ++end;
+    const unsigned char* const word = at;
+    bool digitsOnly = true;
+    std::uint32_t value = 0;  // meaningful only for a word of digits of at most 4 bytes
+    for (; at != end && kDateByteKinds[*at] != 0; ++at) {
+      digitsOnly = digitsOnly && kDateByteKinds[*at] == 2;
+      value = value * 10 + static_cast<std::uint32_t>(*at - '0');
     }
-    const std::size_t digits = end - i;
-    const bool endsWord = end == date.size() || !isLetterOrDigit(date[end]);
-    if (endsWord && digits >= 3 && digits <= 4 && (earliest == 0 || value < earliest)) {
+    const auto digits = static_cast<std::size_t>(at - word);
+    if (digitsOnly && digits >= 3 && digits <= 4 && (earliest == 0 || value < earliest)) {
       earliest = value;
     }
-    i = end;
-    while (i < date.size() && isLetterOrDigit(date[i])) ++i;
   }
   return earliest;
 }

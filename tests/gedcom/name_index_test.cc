@@ -184,6 +184,14 @@ TEST(NameIndexKeys, Years) {
       {"12 MAR", 0, 0},
       {"", 0, 0},
       {"FROM 1901 TO 1899", 1899, 1899},
+      // A year is a word of three or four digits; letters or more digits make it no year.
+      {"12345", 12345, 0},
+      {"ABT 01850", 1850, 0},
+      {"1850s", 0, 0},
+      {"c1850", 0, 0},
+      {"(1850)", 0, 1850},
+      {"EST 1850 \xC3\x84 1790", 1790, 1790},
+      {"099", 99, 99},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
