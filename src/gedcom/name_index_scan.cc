@@ -721,11 +721,14 @@ bool BlockScanReads(const GedcomDatabase& db, const NameScanOptions& options) {
 
 // Where the work of the pass lies in the file, from samples taken across it: every byte costs a
 // little to read and look at, every individual a good deal more (its key, its sort), and files
-// often hold their individuals first and their families behind them. The work is counted as half
-// bytes, half individuals, so that parts of equal work take about equally long.
+// often hold their individuals first and their families behind them. The work is counted as a
+// quarter bytes, three quarters individuals, so that parts of equal work take about equally long:
+// of a build's pass, reading and classifying the bytes takes about a quarter, the lines of the
+// individuals, their keys and their sort the rest (measured on a file of a million people).
 class WorkShares {
  public:
   static constexpr std::size_t kSamples = kFileSamples;
+  static constexpr double kByteShare = 0.25;
 
   WorkShares(SysPos data, SysPos size) : data_(data), size_(size) {}
 
@@ -742,8 +745,9 @@ class WorkShares {
     // Work up to the end of each sample's stretch of the file, one stretch at a time.
     double before = 0;
     for (std::size_t i = 0; i < kSamples; ++i) {
-      const double stretch =
-          0.5 / kSamples + 0.5 * static_cast<double>(counts_[i]) / static_cast<double>(total_);
+      const double stretch = kByteShare / kSamples + (1 - kByteShare) *
+                                                         static_cast<double>(counts_[i]) /
+                                                         static_cast<double>(total_);
       if (before + stretch >= fraction || i + 1 == kSamples) {
         const double within = stretch > 0 ? std::clamp((fraction - before) / stretch, 0.0, 1.0) : 0;
         return data_ + static_cast<SysPos>(span * (static_cast<double>(i) + within) / kSamples);
