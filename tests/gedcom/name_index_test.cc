@@ -197,7 +197,13 @@ TEST(NameIndexKeys, Years) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(LifespanYear(c.date), c.lifespan);
     EXPECT_EQ(EarliestYearOfDate(c.date), c.earliest);
+    // Blanks in front change no word, wherever they move the words to.
+    for (std::size_t blanks = 1; blanks <= 40; ++blanks) {
+      EXPECT_EQ(EarliestYearOfDate(std::string(blanks, ' ') + std::string(c.date)), c.earliest)
+          << blanks << " blanks";
+    }
   }
+  EXPECT_EQ(EarliestYearOfDate("FROM 12 MARCH 1850 TO 3 SEPTEMBER 1849"), 1849u);
 }
 
 // ---- Files ----------------------------------------------------------------------------------
