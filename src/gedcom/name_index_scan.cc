@@ -492,8 +492,12 @@ __attribute__((target("avx2"))) inline HalfHeads HalfHeadsAvx2(const char* q) {
 __attribute__((target("avx2"))) inline LineHeads HeadsAtAvx2(const char* p) {
   const HalfHeads low = HalfHeadsAvx2(p);
   const HalfHeads high = HalfHeadsAvx2(p + 32);
+  // The masks are joined in general registers: left to itself, the compiler joins the four pairs
+  // with vector inserts and shuffles, which made the whole scan about 5 % slower.
   const auto join = [](std::uint32_t lowBits, std::uint32_t highBits) {
-    return lowBits | (static_cast<std::uint64_t>(highBits) << 32);
+    std::uint64_t joined = lowBits | (static_cast<std::uint64_t>(highBits) << 32);
+    asm("" : "+r"(joined));  // keeps `joined` in a general register
+    return joined;
   };
   return LineHeads{join(low.end, high.end), join(low.plain, high.plain), join(low.one, high.one),
                    join(low.wanted, high.wanted)};
