@@ -7,6 +7,10 @@
 
 #include "gedcom/utf8.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -363,4 +367,54 @@ std::uint32_t EarliestYearOfDate(std::string_view date) {
     }
   }
   return earliest;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Bit i tells whether byte i of `bytes` lies in [low, low + span].
+inline std::uint32_t BytesInRange(__m128i bytes, char low, char span) {
+  const __m128i offset = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
+  const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(span)), offset);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(inRange));
+}
+
+}  // namespace
+#endif
+
+std::uint32_t EarliestYearOfDateWithSlack(std::string_view date) {
+#if defined(__SSE2__)
+  // Bit 31 stays clear, so that every word ends before it.
+  static_assert(kDateReadBytes == 32);
+  if (date.size() >= kDateReadBytes) return EarliestYearOfDate(date);
+  const char* bytes = date.data();
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
+  const __m128i lowerCase = _mm_set1_epi8(0x20);
+  const std::uint32_t inDate = (std::uint32_t{1} << date.size()) - 1;  // the bytes behind are not
+  const std::uint32_t digits =
+      (BytesInRange(low, '0', 9) | (BytesInRange(high, '0', 9) << 16)) & inDate;
+  const std::uint32_t letters = (BytesInRange(_mm_or_si128(low, lowerCase), 'a', 25) |
+                                 (BytesInRange(_mm_or_si128(high, lowerCase), 'a', 25) << 16)) &
+                                inDate;
+  const std::uint32_t inWords = digits | letters;
+  const std::uint32_t wordStarts = inWords & ~(inWords << 1);
+  // Words of exactly three digits and of exactly four, by their first byte.
+  const std::uint32_t threeDigits = digits & (digits >> 1) & (digits >> 2);
+  const std::uint32_t threes = wordStarts & threeDigits & ~(inWords >> 3);
+  const std::uint32_t fours = wordStarts & threeDigits & (digits >> 3) & ~(inWords >> 4);
+  std::uint32_t earliest = 0;
+  for (std::uint32_t years = threes | fours; years != 0; years &= years - 1) {
+    const auto first = static_cast<std::size_t>(std::countr_zero(years));
+    const auto digit = [bytes, first](std::size_t i) {
+      return static_cast<std::uint32_t>(bytes[first + i] - '0');
+    };
+    std::uint32_t year = digit(0) * 100 + digit(1) * 10 + digit(2);
+    if (((fours >> first) & 1) != 0) year = year * 10 + digit(3);
+    if (earliest == 0 || year < earliest) earliest = year;
+  }
+  return earliest;
+#else
+  return EarliestYearOfDate(date);
+#endif
 }

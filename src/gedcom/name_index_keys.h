@@ -94,3 +94,12 @@ struct InitialBytes {
 // alone as a word (not touching a letter or digit): "BET 1850 AND 1860" gives 1850, "12 MAR 1850"
 // and "1850/51" give 1850, "12MAR1850" gives nothing. 0 when it names none.
 [[nodiscard]] std::uint32_t EarliestYearOfDate(std::string_view date);
+
+// How many bytes from the start of a date EarliestYearOfDateWithSlack may read.
+inline constexpr std::size_t kDateReadBytes = 32;
+
+// EarliestYearOfDate for a date of which kDateReadBytes bytes from its start may be read, whatever
+// its length (a date in a block of the name index scan, which has slack behind its bytes): a date
+// of fewer bytes is classified with two vector loads and no branch on its bytes, which matters
+// since it runs for every dated event of every individual.
+[[nodiscard]] std::uint32_t EarliestYearOfDateWithSlack(std::string_view date);

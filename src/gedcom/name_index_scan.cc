@@ -87,7 +87,10 @@ std::string_view ValueBehind(std::string_view text, std::string_view tag) {
 // lines are read, this decides what they mean.
 class IndividualCollector {
  public:
-  IndividualCollector(bool ansel, const NameRecordVisitor& visit) : ansel_(ansel), visit_(visit) {}
+  // `datesWithSlack`: the lines handed in lie in memory followed by at least kDateReadBytes
+  // readable bytes (the block scan's blocks have slack behind them).
+  IndividualCollector(bool ansel, bool datesWithSlack, const NameRecordVisitor& visit)
+      : ansel_(ansel), datesWithSlack_(datesWithSlack), visit_(visit) {}
 
   // Takes the next line: its level (NoLevel for a line without one) and its text behind the
   // level. False when the pass ends with this line: a line without level, the level-0 TRLR line,
@@ -208,7 +211,8 @@ class IndividualCollector {
   }
 
   void Date(std::string_view date) {
-    const std::uint32_t year = EarliestYearOfDate(date);
+    const std::uint32_t year =
+        datesWithSlack_ ? EarliestYearOfDateWithSlack(date) : EarliestYearOfDate(date);
     if (year != 0 && (record_.earliestEventYear == 0 || year < record_.earliestEventYear)) {
       record_.earliestEventYear = year;
     }
@@ -219,6 +223,7 @@ class IndividualCollector {
   }
 
   const bool ansel_;
+  const bool datesWithSlack_;
   const NameRecordVisitor& visit_;
   NameRecord record_;
   std::string converted_;
@@ -255,6 +260,7 @@ bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
 // Bytes behind the data of a scan block that the classification of its last 64 bytes may touch
 // (it looks at the 3 bytes behind each byte too); kept at 0.
 constexpr std::size_t kBlockSlack = 128;
+static_assert(kBlockSlack >= kDateReadBytes);
 
 enum class LineVerdict { kNext, kStop };
 
@@ -814,9 +820,10 @@ bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
                          const NameScanOptions& options) {
   BufferedFile& file = *db.file;
   const SysPos saved = file.GetPosition();
-  IndividualCollector collector(db.ansel, visit);
+  const bool blocks = BlockScanReads(db, options);
+  IndividualCollector collector(db.ansel, /*datesWithSlack=*/blocks, visit);
   bool read = false;
-  if (BlockScanReads(db, options)) {
+  if (blocks) {
     // Positioned reads of the database's own descriptor: the file it opened, whatever is under
     // its name by now.
     read = ScanBlocks(file.Handle(), file.StartOfData(), kToEndOfFile, options, collector) !=
@@ -871,7 +878,8 @@ PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
   };
   std::vector<Part> parts(starts.size());
   const auto scanPart = [&](std::size_t i) {
-    parts[i].collector = std::make_unique<IndividualCollector>(db.ansel, visitors[i]);
+    parts[i].collector =
+        std::make_unique<IndividualCollector>(db.ansel, /*datesWithSlack=*/true, visitors[i]);
     const SysPos end = i + 1 < starts.size() ? starts[i + 1] : kToEndOfFile;
     parts[i].ended = ScanBlocks(h, starts[i], end, options, *parts[i].collector);
   };

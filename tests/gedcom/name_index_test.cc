@@ -197,10 +197,15 @@ TEST(NameIndexKeys, Years) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(LifespanYear(c.date), c.lifespan);
     EXPECT_EQ(EarliestYearOfDate(c.date), c.earliest);
-    // Blanks in front change no word, wherever they move the words to.
-    for (std::size_t blanks = 1; blanks <= 40; ++blanks) {
-      EXPECT_EQ(EarliestYearOfDate(std::string(blanks, ' ') + std::string(c.date)), c.earliest)
-          << blanks << " blanks";
+    // Blanks in front change no word, wherever they move the words to; the bytes behind a date
+    // read with slack (digits here, which would lengthen its last word) are not part of it.
+    for (std::size_t blanks = 0; blanks <= 40; ++blanks) {
+      const std::string date = std::string(blanks, ' ') + std::string(c.date);
+      const std::string withSlack = date + "99 1234" + std::string(kDateReadBytes, '7');
+      EXPECT_EQ(EarliestYearOfDate(date), c.earliest) << blanks << " blanks";
+      EXPECT_EQ(EarliestYearOfDateWithSlack(std::string_view(withSlack).substr(0, date.size())),
+                c.earliest)
+          << blanks << " blanks, with slack";
     }
   }
   EXPECT_EQ(EarliestYearOfDate("FROM 12 MARCH 1850 TO 3 SEPTEMBER 1849"), 1849u);
