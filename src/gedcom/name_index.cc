@@ -8,8 +8,8 @@
 #include <cstring>
 #include <span>
 
-#include "foundation/wide_number.h"
 #include "foundation/disk_flusher.h"
+#include "foundation/wide_number.h"
 #include "foundation/worker_thread.h"
 #include "gedcom/index_temp_files.h"
 #include "gedcom/line_blocks.h"
@@ -150,7 +150,7 @@ class RecordWriter {
   std::size_t at_ = 0;
 };
 
-// The most bytes the sort key and the payload of a person take (BuildSortKey, PutPersonEntry):
+// The most bytes the sort key and the payload of a person take (WriteSortKey, PutPersonEntry):
 // folding never makes a text longer, and the surname and the given names are parts of the name.
 struct RecordRoom {
   std::size_t key = 0;
@@ -167,44 +167,63 @@ RecordRoom RoomFor(const NameRecord& record) {
               record.deathDate.size()};
 }
 
-// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
-// then 0, the folded given names (joined as GivenNamesOfName joins them), 0, the birth year
-// (big-endian, unknown last) and the identifier. `foldedName` is scratch space. Gives the length
-// of the directory prefix.
-std::size_t BuildSortKey(const NameRecord& record, NameTextForm form, std::string* foldedName,
-                         RecordWriter& key) {
+// The folded form of `part` (a view into the record's name) in `foldedName`, the name folded in
+// place.
+std::string_view FoldedPart(const NameRecord& record, const std::string& foldedName,
+                            std::string_view part) {
+  // An empty part may lie anywhere (SplitName gives an empty view for a missing surname).
+  if (part.empty()) return {};
+  return std::string_view(foldedName)
+      .substr(static_cast<std::size_t>(part.data() - record.name.data()), part.size());
+}
+
+// What the sort key of a person is made of, found before it is written: the parts of the name,
+// their folded form and the initial (whose first bytes tell the half of the keys).
+struct KeyParts {
+  NameParts parts;
+  bool foldedInPlace = false;  // the folded name in the scratch space holds the parts in place
+  InitialBytes initial;
+};
+
+// The parts of the sort key of a person; `foldedName` is scratch space that must outlive their
+// use by WriteSortKey.
+KeyParts FindKeyParts(const NameRecord& record, NameTextForm form, std::string* foldedName) {
   const std::string_view name = record.name;
-  const NameParts parts = SplitName(name);
+  KeyParts key;
+  key.parts = SplitName(name);
   // The name is folded as a whole and its parts taken from where they stand: folding works
   // character by character, the parts begin and end beside ASCII bytes, and every character but
   // a malformed UTF-8 one keeps its length. When one does not, the parts are folded one by one.
   if (foldedName->size() < name.size()) foldedName->resize(name.size());
-  const bool sameLength = FoldCaseInto(name, form, *foldedName) == name.size();
-  const auto folded = [&](std::string_view part) {
-    // An empty part may lie anywhere (SplitName gives an empty view for a missing surname).
-    if (part.empty()) return std::string_view();
-    return std::string_view(*foldedName)
-        .substr(static_cast<std::size_t>(part.data() - name.data()), part.size());
-  };
+  key.foldedInPlace = FoldCaseInto(name, form, *foldedName) == name.size();
+  key.initial = key.foldedInPlace
+                    ? InitialBytesOf(FoldedPart(record, *foldedName, key.parts.surname), form)
+                    : InitialOfSurname(key.parts.surname, form);
+  return key;
+}
+
+// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
+// then 0, the folded given names (joined as GivenNamesOfName joins them), 0, the birth year
+// (big-endian, unknown last) and the identifier. Gives the length of the directory prefix.
+std::size_t WriteSortKey(const NameRecord& record, NameTextForm form, const KeyParts& parts,
+                         const std::string& foldedName, RecordWriter& key) {
   const auto putFolded = [&](std::string_view part) {
-    if (sameLength) {
-      key.Put(folded(part));
+    if (parts.foldedInPlace) {
+      key.Put(FoldedPart(record, foldedName, part));
     } else {
       key.PutFolded(part, form);
     }
   };
-  const InitialBytes initial = sameLength ? InitialBytesOf(folded(parts.surname), form)
-                                          : InitialOfSurname(parts.surname, form);
-  key.PutByte(static_cast<std::uint8_t>(initial.initialClass));
-  key.Put(initial.Text());
+  key.PutByte(static_cast<std::uint8_t>(parts.initial.initialClass));
+  key.Put(parts.initial.Text());
   key.PutByte(0);
-  putFolded(parts.surname);
+  putFolded(parts.parts.surname);
   const std::size_t prefixLength = key.Written();
   key.PutByte(0);
-  putFolded(parts.given.before);
-  if (!parts.given.after.empty()) {
-    if (!parts.given.before.empty()) key.PutByte(' ');
-    putFolded(parts.given.after);
+  putFolded(parts.parts.given.before);
+  if (!parts.parts.given.after.empty()) {
+    if (!parts.parts.given.before.empty()) key.PutByte(' ');
+    putFolded(parts.parts.given.after);
   }
   key.PutByte(0);
   const std::uint32_t year = LifespanYear(record.birthDate);
@@ -235,19 +254,23 @@ struct KeyHalves {
   bool split = false;
   std::uint16_t first = 0;
 
-  [[nodiscard]] bool Upper(std::string_view key) const {
-    const auto byte = [&key](std::size_t i) {
-      return i < key.size() ? static_cast<unsigned char>(key[i]) : 0u;
-    };
-    return split && ((byte(0) << 8) | byte(1)) >= first;
+  // The two first bytes of the sort key of a person whose surname has `initial`.
+  static std::uint16_t KeyStart(const InitialBytes& initial) {
+    const unsigned firstByte =
+        initial.length == 0 ? 0u : static_cast<unsigned char>(initial.bytes[0]);
+    return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) |
+                                      firstByte);
+  }
+
+  // True when a person whose surname has `initial` is of the upper half.
+  [[nodiscard]] bool Upper(const InitialBytes& initial) const {
+    return split && KeyStart(initial) >= first;
   }
 };
 
 // The two first bytes of the sort key of a person named `name`, as KeyHalves compares them.
 std::uint16_t KeyStartOfName(std::string_view name, NameTextForm form) {
-  const InitialBytes initial = InitialOfSurname(SurnameOfName(name), form);
-  const unsigned first = initial.length == 0 ? 0u : static_cast<unsigned char>(initial.bytes[0]);
-  return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) | first);
+  return KeyHalves::KeyStart(InitialOfSurname(SurnameOfName(name), form));
 }
 
 // Chooses the cut from NAME lines sampled across a file of plain bytes, so that about as many
@@ -296,10 +319,10 @@ KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form) {
 }
 
 // Turns each individual of the pass into a record of a sorter: its sort key, and a payload of the
-// key's directory prefix length and the person entry. Both are written straight into the block of
-// the lower half's sorter; a person of the upper half is then copied into the upper half's. A
-// person too large for that (texts of tens of kilobytes) is built aside and cut to the sorter's
-// limits as Add cuts. The bytes of the lower half's entries are counted: the upper half's entries
+// key's directory prefix length and the person entry. The initial of the surname, found first,
+// tells the half; both are then written straight into the block of that half's sorter. A person
+// too large for that (texts of tens of kilobytes) is built aside and cut to the sorter's limits as
+// Add cuts. The bytes of the lower half's entries are counted: the upper half's entries
 // are written behind them.
 class PersonRecords {
  public:
@@ -310,31 +333,24 @@ class PersonRecords {
 
   // False once the sorter has failed.
   bool Add(const NameRecord& record) {
+    const KeyParts parts = FindKeyParts(record, form_, &foldedName_);
+    const bool upper = upper_ != nullptr && halves_.Upper(parts.initial);
+    NameRecordSorter& sorter = upper ? *upper_ : lower_;
     const RecordRoom room = RoomFor(record);
     if (room.key <= NameRecordSorter::kPartLimit && room.payload <= NameRecordSorter::kPartLimit) {
-      const std::span<char> space = lower_.BeginRecord(room.key + room.payload);
+      const std::span<char> space = sorter.BeginRecord(room.key + room.payload);
       if (space.empty()) return false;
-      const RecordLengths lengths = Write(record, space);
-      if (upper_ != nullptr && halves_.Upper(std::string_view(space.data(), lengths.key))) {
-        // The record begun in the lower sorter is dropped by the next one begun there.
-        const std::span<char> upperSpace = upper_->BeginRecord(lengths.key + lengths.payload);
-        if (upperSpace.empty()) return false;
-        std::memcpy(upperSpace.data(), space.data(), lengths.key + lengths.payload);
-        upper_->EndRecord(lengths.key, lengths.payload);
-        return true;
-      }
-      lowerEntryBytes_ += lengths.payload - 2;
-      lower_.EndRecord(lengths.key, lengths.payload);
+      const RecordLengths lengths = Write(record, parts, space);
+      if (!upper) lowerEntryBytes_ += lengths.payload - 2;
+      sorter.EndRecord(lengths.key, lengths.payload);
       return true;
     }
     aside_.resize(room.key + room.payload);
-    const RecordLengths lengths = Write(record, aside_);
+    const RecordLengths lengths = Write(record, parts, aside_);
     const std::string_view written(aside_);
-    const std::string_view key = written.substr(0, lengths.key);
     const std::string_view payload = written.substr(lengths.key, lengths.payload);
-    if (upper_ != nullptr && halves_.Upper(key)) return upper_->Add(key, payload);
-    lowerEntryBytes_ += std::min(payload.size(), NameRecordSorter::kPartLimit) - 2;
-    return lower_.Add(key, payload);
+    if (!upper) lowerEntryBytes_ += std::min(payload.size(), NameRecordSorter::kPartLimit) - 2;
+    return sorter.Add(written.substr(0, lengths.key), payload);
   }
 
   // The bytes of the person entries of the lower half (of every person without a cut).
@@ -346,10 +362,11 @@ class PersonRecords {
     std::size_t payload = 0;
   };
 
-  // Writes the key and behind it the payload into `space` (room for RoomFor(record)).
-  RecordLengths Write(const NameRecord& record, std::span<char> space) {
+  // Writes the key (of `parts`, found by FindKeyParts into foldedName_) and behind it the payload
+  // into `space` (room for RoomFor(record)).
+  RecordLengths Write(const NameRecord& record, const KeyParts& parts, std::span<char> space) {
     RecordWriter writer(space);
-    const std::size_t prefixLength = BuildSortKey(record, form_, &foldedName_, writer);
+    const std::size_t prefixLength = WriteSortKey(record, form_, parts, foldedName_, writer);
     const std::size_t keyLength = writer.Written();
     writer.PutLittleEndian(prefixLength, 2);
     PutPersonEntry(writer, record);
