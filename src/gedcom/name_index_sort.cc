@@ -364,6 +364,12 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
   // Pages of the block are only taken from the system as records reach them, in large pages
   // where the system offers them: filling tens of megabytes page by page of 4 KiB costs as much
   // time in the system as sorting them.
+  // A budget of whole large pages makes a block of those pages: the room for the largest record
+  // beyond the budget comes out of it, since the system clears every page of the block that is
+  // touched, and a page more per sorter cost about a millisecond each.
+  if (limits_.memoryBytes % kLargePage == 0 && limits_.memoryBytes >= 4 * kLargestRecord) {
+    limits_.memoryBytes -= kLargestRecord + sizeof(Item);
+  }
   blockSize_ = (limits_.memoryBytes + kLargestRecord + sizeof(Item) + kLargePage - 1) / kLargePage *
                kLargePage;
   block_.reset(static_cast<char*>(std::aligned_alloc(kLargePage, blockSize_)));
