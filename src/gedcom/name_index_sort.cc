@@ -215,12 +215,12 @@ class RunReader {
     at_ += currentLength_;
     currentLength_ = 0;
     if (!HaveBytes(kHeaderBytes, failed)) return false;
-    const std::size_t length = RecordLength(buffer_.data() + at_);
+    const std::size_t length = RecordLength(buffer_.get() + at_);
     if (!HaveBytes(length, failed)) {
       *failed = true;  // a run never ends inside a record
       return false;
     }
-    current_ = ViewAt(buffer_.data() + at_);
+    current_ = ViewAt(buffer_.get() + at_);
     currentLength_ = length;
     return true;
   }
@@ -228,30 +228,37 @@ class RunReader {
   [[nodiscard]] const RecordView& Current() const { return current_; }
 
  private:
-  // Makes `n` bytes from `at_` available; false at the end of the run or on a read error.
+  // Makes `n` bytes (at most kLargestRecord) from `at_` available; false at the end of the run or
+  // on a read error. The buffer is taken once and filled by reads alone: the bytes left of it move
+  // to its front, and a read fills it up to kReadBuffer bytes (or `n`).
   bool HaveBytes(std::size_t n, bool* failed) {
-    if (buffer_.size() - at_ >= n) return true;
-    buffer_.erase(0, at_);
+    if (filled_ - at_ >= n) return true;
+    if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kRunBuffer);
+    std::memmove(buffer_.get(), buffer_.get() + at_, filled_ - at_);
+    filled_ -= at_;
     at_ = 0;
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>(remaining_, std::max(kReadBuffer, n) - buffer_.size()));
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(remaining_, std::max(kReadBuffer, n) - filled_));
     if (want == 0) return false;
-    const std::size_t had = buffer_.size();
-    buffer_.resize(had + want);
     std::size_t got = 0;
-    if (ReadAt(handle_, next_, buffer_.data() + had, want, &got) != 0 || got != want) {
+    if (ReadAt(handle_, next_, buffer_.get() + filled_, want, &got) != 0 || got != want) {
       *failed = true;
       return false;
     }
     next_ += want;
     remaining_ -= want;
-    return buffer_.size() - at_ >= n;
+    filled_ += want;
+    return filled_ - at_ >= n;
   }
+
+  // Room for a read of kReadBuffer bytes, or for the largest record.
+  static constexpr std::size_t kRunBuffer = kReadBuffer + kLargestRecord;
 
   FileHandle handle_;
   std::uint64_t next_;
   std::uint64_t remaining_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t filled_ = 0;  // bytes of the buffer read
   std::size_t at_ = 0;
   std::size_t currentLength_ = 0;
   RecordView current_;

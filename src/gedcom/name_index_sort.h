@@ -30,10 +30,12 @@
 // positioned writes, so that two threads can write two parts of one file at once.
 class CountingFileWriter {
  public:
-  explicit CountingFileWriter(FileHandle h) : handle_(h), sink_(h) {}
+  explicit CountingFileWriter(FileHandle h) : handle_(h), sink_(h) { buffer_.reserve(kRoom); }
   // Writes from `position` on; Written() counts from there.
   CountingFileWriter(FileHandle h, std::uint64_t position)
-      : handle_(h), positioned_(true), sink_(h), written_(position) {}
+      : handle_(h), positioned_(true), sink_(h), written_(position) {
+    buffer_.reserve(kRoom);
+  }
 
   // For a file that is forced to the disk when complete: each piece is handed to the disk as it
   // is written, while the rest is still being made.
@@ -56,6 +58,8 @@ class CountingFileWriter {
   // Bytes collected before they go to the sink, which hands a piece this large straight to the
   // system: a few hundred writes for a name index of a million people.
   static constexpr std::size_t kPiece = 1024 * 1024;
+  // The buffer's room, taken at once: a piece and the write that fills it (larger writes grow it).
+  static constexpr std::size_t kRoom = kPiece + 256 * 1024;
   void Pass() {
     if (buffer_.empty()) return;
     const std::uint64_t at = written_ - buffer_.size();
