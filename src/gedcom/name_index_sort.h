@@ -84,7 +84,9 @@ class CountingFileWriter {
 
 struct NameSortLimits {
   // Bytes of the block that holds the records in memory (their bytes and 40 bytes more each).
-  std::size_t memoryBytes = 32 * 1024 * 1024;
+  // 24 MiB: a million people need no merge pass yet, and every megabyte more is a megabyte of
+  // pages the system clears for each build (about a millisecond each on a virtual machine).
+  std::size_t memoryBytes = 24 * 1024 * 1024;
   std::size_t mergeFanIn = 32;  // runs merged at once, each through 128 KiB
 };
 
