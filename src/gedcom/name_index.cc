@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "TOLVNDX1";
+constexpr std::string_view kMagic = "TOLVNDX2";
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kWriteBuffer = 256 * 1024;
 constexpr std::uint32_t kUnknownYear = 0xFFFFFFFFu;
@@ -48,6 +48,11 @@ std::string_view CutText(std::string_view text) {
   return text.substr(0, std::min(text.size(), kTextLimit));
 }
 
+// The texts of the person entries are short: their length takes one byte below this mark, and
+// the mark and two bytes from it on. A million people's entries are then 4 MB smaller, which is
+// 4 MB less to write and force to the disk when the index is built.
+constexpr std::uint8_t kLongTextMark = 255;
+
 // A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
 void PutText(std::string* out, std::string_view text) {
   text = CutText(text);
@@ -73,10 +78,15 @@ class ByteReader {
 
   bool Text(std::string_view* text) {
     std::uint64_t length = 0;
-    if (!Number(2, &length) || size_ - at_ < length) return Fail();
-    *text = std::string_view(data_ + at_, static_cast<std::size_t>(length));
-    at_ += static_cast<std::size_t>(length);
-    return true;
+    return Number(2, &length) && Bytes(length, text);
+  }
+
+  // A short text of a person entry (kLongTextMark).
+  bool ShortText(std::string_view* text) {
+    std::uint64_t length = 0;
+    if (!Number(1, &length)) return false;
+    if (length == kLongTextMark && !Number(2, &length)) return false;
+    return Bytes(length, text);
   }
 
   void Seek(std::uint64_t at) {
@@ -89,6 +99,12 @@ class ByteReader {
   [[nodiscard]] std::size_t At() const { return at_; }
 
  private:
+  bool Bytes(std::uint64_t length, std::string_view* bytes) {
+    if (failed_ || size_ - at_ < length) return Fail();
+    *bytes = std::string_view(data_ + at_, static_cast<std::size_t>(length));
+    at_ += static_cast<std::size_t>(length);
+    return true;
+  }
   bool Fail() {
     failed_ = true;
     return false;
@@ -131,10 +147,15 @@ class RecordWriter {
     std::memcpy(room_.data() + at_, bytes.data(), n);
     at_ += n;
   }
-  // A text of at most 65535 bytes behind its 2-byte length (longer texts are cut).
-  void PutText(std::string_view text) {
+  // A short text of a person entry (kLongTextMark); texts longer than 65535 bytes are cut.
+  void PutShortText(std::string_view text) {
     text = CutText(text);
-    PutLittleEndian(text.size(), 2);
+    if (text.size() < kLongTextMark) {
+      PutByte(static_cast<std::uint8_t>(text.size()));
+    } else {
+      PutByte(kLongTextMark);
+      PutLittleEndian(text.size(), 2);
+    }
     Put(text);
   }
   // `text` with its letters in upper case (FoldCase), which is never longer than the text.
@@ -161,7 +182,7 @@ RecordRoom RoomFor(const NameRecord& record) {
   // Class, initial (at most 4 bytes), 0, 0, the blank between the given names, 0, year.
   constexpr std::size_t kFixedKeyBytes = 1 + 4 + 1 + 1 + 1 + 1 + 4;
   // Prefix length, flags, earliest year, the lengths of four texts.
-  constexpr std::size_t kFixedPayloadBytes = 2 + 1 + 4 + 4 * 2;
+  constexpr std::size_t kFixedPayloadBytes = 2 + 1 + 2 + 4 * 3;
   return {kFixedKeyBytes + record.name.size() + record.id.size(),
           kFixedPayloadBytes + record.id.size() + record.name.size() + record.birthDate.size() +
               record.deathDate.size()};
@@ -239,11 +260,12 @@ void PutPersonEntry(RecordWriter& out, const NameRecord& record) {
   if (record.hasDeathLine) flags |= kFlagDeathLine;
   if (record.hasName) flags |= kFlagHasName;
   out.PutByte(flags);
-  out.PutLittleEndian(record.earliestEventYear, 4);
-  out.PutText(record.id);
-  out.PutText(record.name);
-  out.PutText(record.birthDate);
-  out.PutText(record.deathDate);
+  // A year of three or four digits.
+  out.PutLittleEndian(std::min<std::uint32_t>(record.earliestEventYear, 9999), 2);
+  out.PutShortText(record.id);
+  out.PutShortText(record.name);
+  out.PutShortText(record.birthDate);
+  out.PutShortText(record.deathDate);
 }
 
 // Where the people are cut into two halves by key, so that two threads can each merge and write
@@ -496,24 +518,24 @@ struct IndexHalf {
 
 // Merges the records of `sorters` into `half`; false on any failure.
 bool WriteHalf(const std::vector<NameRecordSorter*>& sorters, IndexHalf& half) {
-  const bool sorted = NameRecordSorter::FinishTogether(
-      sorters, [&half](std::string_view key, std::string_view data) {
-        // The payload: the length of the directory prefix, then the person entry, whose NAME value
-        // gives the surname as written.
-        ByteReader reader(data.data(), data.size());
-        std::uint64_t prefixLength = 0;
-        std::uint64_t flagsAndYear = 0;
-        std::string_view id;
-        std::string_view name;
-        if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
-        const std::size_t entryStart = reader.At();
-        if (!reader.Number(5, &flagsAndYear) || !reader.Text(&id) || !reader.Text(&name)) {
-          return false;
-        }
-        half.builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
-                         data.substr(entryStart));
-        return true;
-      });
+  const bool sorted = NameRecordSorter::FinishTogether(sorters, [&half](std::string_view key,
+                                                                        std::string_view data) {
+    // The payload: the length of the directory prefix, then the person entry, whose NAME value
+    // gives the surname as written.
+    ByteReader reader(data.data(), data.size());
+    std::uint64_t prefixLength = 0;
+    std::uint64_t flagsAndYear = 0;
+    std::string_view id;
+    std::string_view name;
+    if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
+    const std::size_t entryStart = reader.At();
+    if (!reader.Number(3, &flagsAndYear) || !reader.ShortText(&id) || !reader.ShortText(&name)) {
+      return false;
+    }
+    half.builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
+                     data.substr(entryStart));
+    return true;
+  });
   if (!sorted) return false;
   half.builder.Close();
   return half.people.Flush() && half.directory.Flush();
@@ -876,9 +898,9 @@ bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
     NamePerson person;
     std::uint64_t flags = 0;
     std::uint64_t year = 0;
-    if (!reader.Number(1, &flags) || !reader.Number(4, &year) || !reader.Text(&person.id) ||
-        !reader.Text(&person.name) || !reader.Text(&person.birthDate) ||
-        !reader.Text(&person.deathDate)) {
+    if (!reader.Number(1, &flags) || !reader.Number(2, &year) || !reader.ShortText(&person.id) ||
+        !reader.ShortText(&person.name) || !reader.ShortText(&person.birthDate) ||
+        !reader.ShortText(&person.deathDate)) {
       return false;
     }
     person.resnPrivacy = (flags & kFlagResnPrivacy) != 0;

@@ -351,7 +351,7 @@ TEST_F(NameIndexTest, NamesWhoseFoldingIsShorterAreKeyedPartByPart) {
   EXPECT_EQ(People(*index, "SMITH"), (std::vector<std::string>{"I2", "I1"}));
 }
 
-TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOneRebuilt) {
+TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOrEarlierOneRebuilt) {
   GedcomDatabase* db = Database("family", kFamily);
   ASSERT_NE(OpenNameIndex(*db), nullptr);
   struct stat first {};
@@ -384,6 +384,17 @@ TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOneRebuilt) {
   const std::unique_ptr<NameIndex> repaired = OpenNameIndex(*db);
   ASSERT_NE(repaired, nullptr);
   EXPECT_EQ(repaired->personCount, 10u);
+
+  // A whole index of the right time in the earlier layout is built again in the current one.
+  std::string earlier = testing_support::ReadFile(NdxName("family")).value_or("");
+  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX2");
+  earlier.replace(0, 8, "TOLVNDX1");
+  WriteFile(NdxName("family"), earlier);
+  std::filesystem::last_write_time(NdxName("family"), later);
+  const std::unique_ptr<NameIndex> current = OpenNameIndex(*db);
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(People(*current, "Smith").size(), 5u);
+  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX2");
   EXPECT_EQ(ListDirectory(dir_.File("data")),
             (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
 }
