@@ -4,9 +4,11 @@
 
 namespace {
 
-// The pause between two rounds: a round with little to write returns at once, and the writer
-// hands the disk about a megabyte a millisecond.
-constexpr std::chrono::milliseconds kPause{2};
+// The pause between two rounds, short: a round waits for the disk, not the processor, and what is
+// written while it waits is what the next round (or the writer's final flush) has to force. A
+// round with nothing to write returns at once, so the pause keeps such rounds from following
+// each other without end.
+constexpr std::chrono::microseconds kPause{500};
 
 }  // namespace
 
