@@ -12,9 +12,8 @@ constexpr std::chrono::microseconds kPause{500};
 
 }  // namespace
 
-DiskFlusher::DiskFlusher(FileHandle h) : file_(h) {
-  started_ = pthread_create(&thread_, nullptr, &DiskFlusher::Run, this) == 0;
-}
+DiskFlusher::DiskFlusher(FileHandle h)
+    : file_(h), thread_([this] { Rounds(); }, WorkerThread::WithoutThread::kSkip) {}
 
 DiskFlusher::~DiskFlusher() { Stop(); }
 
@@ -24,17 +23,9 @@ int DiskFlusher::Stop() {
     stopping_ = true;
   }
   wake_.notify_one();
-  if (started_ && !joined_) {
-    pthread_join(thread_, nullptr);
-    joined_ = true;
-  }
+  thread_.Join();
   const std::lock_guard<std::mutex> lock(mutex_);
   return error_;
-}
-
-void* DiskFlusher::Run(void* self) {
-  static_cast<DiskFlusher*>(self)->Rounds();
-  return nullptr;
 }
 
 void DiskFlusher::Rounds() {

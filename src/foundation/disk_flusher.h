@@ -12,12 +12,11 @@
 // reports a failed write to the disk to one flush only.
 #pragma once
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <mutex>
 
 #include "foundation/file_ops.h"
+#include "foundation/worker_thread.h"
 
 class DiskFlusher {
  public:
@@ -31,10 +30,9 @@ class DiskFlusher {
   int Stop();
 
   // True when a thread of its own forces the file (the system gave one).
-  [[nodiscard]] bool Running() const { return started_; }
+  [[nodiscard]] bool Running() const { return thread_.RanApart(); }
 
  private:
-  static void* Run(void* self);
   void Rounds();
 
   FileHandle file_;
@@ -42,7 +40,5 @@ class DiskFlusher {
   std::condition_variable wake_;
   bool stopping_ = false;  // under mutex_
   int error_ = 0;          // under mutex_
-  pthread_t thread_{};
-  bool started_ = false;
-  bool joined_ = false;
+  WorkerThread thread_;    // last: its rounds use the members above
 };

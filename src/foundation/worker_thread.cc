@@ -2,11 +2,12 @@
 
 #include <utility>
 
-WorkerThread::WorkerThread(std::function<void()> work) : work_(std::move(work)) {
+WorkerThread::WorkerThread(std::function<void()> work, WithoutThread withoutThread)
+    : work_(std::move(work)) {
   if (pthread_create(&thread_, nullptr, &WorkerThread::Run, this) == 0) {
     started_ = true;
   } else {
-    work_();
+    if (withoutThread == WithoutThread::kRunHere) work_();
     joined_ = true;
   }
 }

@@ -1,9 +1,11 @@
-// Work handed to a second thread of the process, for the few passes that split a large file
-// between the processor's cores (building the name index).
+// Work handed to another thread of the process, for the few passes that split a large file
+// between the processor's cores (building the name index), and for work beside them that only
+// saves time (forcing the index to the disk while it is written, foundation/disk_flusher.h).
 //
 // The thread is asked of the system; when the system gives none (a limit on threads, no memory
 // for a stack), the work runs at once on the caller's thread instead, so that the result is the
-// same either way and only the time differs. The owner waits for the work with Join, which the
+// same either way and only the time differs, or, for work that only saves time, is left out. The
+// owner waits for the work with Join, which the
 // destructor does too. (The thread registry of foundation/locks.h serves threads that run on
 // their own and signal each other; this is for work whose end its owner waits for.)
 #pragma once
@@ -14,9 +16,15 @@
 
 class WorkerThread {
  public:
-  // Starts `work` on a thread of its own, or runs it to its end before returning when no thread
-  // can be had.
-  explicit WorkerThread(std::function<void()> work);
+  // What happens to the work when no thread can be had.
+  enum class WithoutThread {
+    kRunHere,  // it runs to its end on the caller's thread before the constructor returns
+    kSkip,     // it does not run (work that only helps, such as forcing a file to the disk early)
+  };
+
+  // Starts `work` on a thread of its own, or else does with it what `withoutThread` says.
+  explicit WorkerThread(std::function<void()> work,
+                        WithoutThread withoutThread = WithoutThread::kRunHere);
   ~WorkerThread();
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
