@@ -12,10 +12,13 @@ constexpr std::chrono::microseconds kPause{500};
 
 }  // namespace
 
-DiskFlusher::DiskFlusher(FileHandle h)
-    : file_(h), thread_([this] { Rounds(); }, WorkerThread::WithoutThread::kSkip) {}
+DiskFlusher::DiskFlusher(FileHandle h) : file_(h) {}
 
 DiskFlusher::~DiskFlusher() { Stop(); }
+
+void DiskFlusher::Start() {
+  if (!thread_) thread_.emplace([this] { Rounds(); }, WorkerThread::WithoutThread::kSkip);
+}
 
 int DiskFlusher::Stop() {
   {
@@ -23,9 +26,20 @@ int DiskFlusher::Stop() {
     stopping_ = true;
   }
   wake_.notify_one();
-  thread_.Join();
+  if (thread_) thread_->Join();
   const std::lock_guard<std::mutex> lock(mutex_);
   return error_;
+}
+
+int DiskFlusher::FlushAndStop() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;  // no round begins after this one
+  }
+  wake_.notify_one();
+  const int flushed = FlushFile(file_);
+  const int rounds = Stop();
+  return flushed != 0 ? flushed : rounds;
 }
 
 void DiskFlusher::Rounds() {

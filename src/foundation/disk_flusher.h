@@ -14,23 +14,32 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "foundation/file_ops.h"
 #include "foundation/worker_thread.h"
 
 class DiskFlusher {
  public:
-  // Starts forcing the file `h` (which the caller keeps open until Stop) to the disk.
+  // For the file `h`, which the caller keeps open until Stop or FlushAndStop.
   explicit DiskFlusher(FileHandle h);
   ~DiskFlusher();
   DiskFlusher(const DiskFlusher&) = delete;
   DiskFlusher& operator=(const DiskFlusher&) = delete;
 
+  // Starts forcing the file to the disk, round after round, once the writer begins to write the
+  // bulk of it. Nothing when it has been started already.
+  void Start();
+
   // Ends the rounds, waiting for one under way; 0, or the errno of the first round that failed.
   int Stop();
 
+  // The writer's final flush (FlushFile) once the file is complete, made while a round may still
+  // be under way rather than after it, then Stop; 0, or the errno of the flush or of a round.
+  int FlushAndStop();
+
   // True when a thread of its own forces the file (the system gave one).
-  [[nodiscard]] bool Running() const { return thread_.RanApart(); }
+  [[nodiscard]] bool Running() const { return thread_ && thread_->RanApart(); }
 
  private:
   void Rounds();
@@ -38,7 +47,7 @@ class DiskFlusher {
   FileHandle file_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool stopping_ = false;  // under mutex_
-  int error_ = 0;          // under mutex_
-  WorkerThread thread_;    // last: its rounds use the members above
+  bool stopping_ = false;               // under mutex_
+  int error_ = 0;                       // under mutex_
+  std::optional<WorkerThread> thread_;  // last: its rounds use the members above
 };

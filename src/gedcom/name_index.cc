@@ -612,9 +612,10 @@ bool WriteDirectoryAndHeader(FileHandle out, NameTextForm form, const IndexHalf&
   return WriteAt(out, 0, header.data(), header.size()) == 0;
 }
 
-// Writes the whole index into `out` (created empty); false on any failure.
+// Writes the whole index into `out` (created empty), starting `flusher` when the bulk of it is
+// written; false on any failure.
 bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
-                    const NameIndexOptions& options) {
+                    const NameIndexOptions& options, DiskFlusher& flusher) {
   const NameTextForm form = NameTextFormOf(db);
   // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
   // people into the two halves of the keys and sorts each half in a share of the memory; at the
@@ -671,7 +672,7 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
   // The index goes to the disk while it is written, so that the caller's final flush has little
   // left to wait for.
-  DiskFlusher flusher(out);
+  flusher.Start();
   bool upperWritten = true;
   {
     std::unique_ptr<WorkerThread> upperWriter;
@@ -683,8 +684,7 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   }  // the upper half written
   if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
   return WriteDirectoryAndHeader(out, form, lowerHalf, lowerDirectory.Get(), upperHalf,
-                                 upperDirectory.Get()) &&
-         flusher.Stop() == 0;
+                                 upperDirectory.Get());
 }
 
 // Maps an open index file and reads its header and initials; false when the file is not a whole
@@ -780,9 +780,11 @@ bool BuildNameIndex(GedcomDatabase& db, const std::string& ndxName,
   const std::string built = prefix + ".new";
   ScopedFile out(CreateFresh(built));
   if (!out.IsOpen()) return false;
-  const bool written = WriteNameIndex(db, prefix, out.Get(), options);
+  DiskFlusher flusher(out.Get());
+  const bool written = WriteNameIndex(db, prefix, out.Get(), options, flusher);
   // On the disk before its name, so that a crash never leaves an index cut short under it.
-  const bool durable = written && FlushFile(out.Get()) == 0;
+  const bool durable = written && flusher.FlushAndStop() == 0;
+  flusher.Stop();  // the file is closed below
   const bool closed = out.Close() == 0;
   if (!written || !durable || !closed) {
     DeleteFileExact(built);

@@ -25,16 +25,17 @@ TEST(DiskFlusherTest, FileWrittenWhileFlushedIsWhole) {
   std::string expected;
   {
     DiskFlusher flusher(h);
+    EXPECT_FALSE(flusher.Running());  // not before Start
+    flusher.Start();
     EXPECT_TRUE(flusher.Running());
     for (int piece = 0; piece < 64; ++piece) {
       const std::string bytes(64 * 1024, static_cast<char>('a' + piece % 26));
       ASSERT_EQ(WriteAt(h, expected.size(), bytes.data(), bytes.size()), 0);
       expected += bytes;
     }
-    EXPECT_EQ(flusher.Stop(), 0);
+    EXPECT_EQ(flusher.FlushAndStop(), 0);
     EXPECT_EQ(flusher.Stop(), 0);  // stopping again is harmless
   }
-  EXPECT_EQ(FlushFile(h), 0);
   EXPECT_EQ(CloseFile(h), 0);
   EXPECT_EQ(ReadFile(name), expected);
 }
@@ -46,6 +47,7 @@ TEST(DiskFlusherTest, FailedRoundIsReportedByStop) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   DiskFlusher flusher(ends[1]);
+  flusher.Start();
   ASSERT_TRUE(flusher.Running());
   EXPECT_EQ(flusher.Stop(), EINVAL);
   close(ends[0]);
