@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <numeric>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -12,15 +14,12 @@
 #include "foundation/wide_number.h"
 #include "foundation/worker_thread.h"
 #include "gedcom/index_temp_files.h"
-#include "gedcom/line_blocks.h"
-#include "gedcom/line_ends.h"
 #include "gedcom/name_index_scan.h"
 
 namespace {
 
-constexpr std::string_view kMagic = "TOLVNDX2";
-constexpr std::size_t kHeaderSize = 64;
-constexpr std::size_t kWriteBuffer = 256 * 1024;
+constexpr std::string_view kMagic = "TOLVNDX3";
+constexpr std::size_t kHeaderSize = 72;
 constexpr std::uint32_t kUnknownYear = 0xFFFFFFFFu;
 
 // Flags of a person entry.
@@ -268,115 +267,30 @@ void PutPersonEntry(RecordWriter& out, const NameRecord& record) {
   out.PutShortText(record.deathDate);
 }
 
-// Where the people are cut into two halves by key, so that two threads can each merge and write
-// one half of the index: a key whose first two bytes (the initial's class, then the first byte of
-// the initial's text, or the 0 behind an empty one) come at `first` or later is of the upper half.
-// The people of one initial, and so of one surname, are always in the same half.
-struct KeyHalves {
-  bool split = false;
-  std::uint16_t first = 0;
-
-  // The two first bytes of the sort key of a person whose surname has `initial`.
-  static std::uint16_t KeyStart(const InitialBytes& initial) {
-    const unsigned firstByte =
-        initial.length == 0 ? 0u : static_cast<unsigned char>(initial.bytes[0]);
-    return static_cast<std::uint16_t>((static_cast<unsigned>(initial.initialClass) << 8) |
-                                      firstByte);
-  }
-
-  // True when a person whose surname has `initial` is of the upper half.
-  [[nodiscard]] bool Upper(const InitialBytes& initial) const {
-    return split && KeyStart(initial) >= first;
-  }
-};
-
-// The two first bytes of the sort key of a person named `name`, as KeyHalves compares them.
-std::uint16_t KeyStartOfName(std::string_view name, NameTextForm form) {
-  return KeyHalves::KeyStart(InitialOfSurname(SurnameOfName(name), form));
-}
-
-// Chooses the cut from NAME lines sampled across a file of plain bytes, so that about as many
-// people fall on either side; no cut when the samples find one initial only. A poor cut costs
-// time, never the result.
-KeyHalves ChooseKeyHalves(GedcomDatabase& db, NameTextForm form) {
-  KeyHalves halves;
-  const FileHandle h = db.file->Handle();
-  const SysPos size = GetFileSize(h);
-  std::vector<std::uint32_t> counts(3 * 256, 0);
-  std::uint32_t total = 0;
-  constexpr std::string_view kNameLine = "1 NAME ";
-  const bool sampled = ReadFileSamples(
-      h, db.file->StartOfData(), size, [&](std::size_t /*sample*/, std::string_view text) {
-        for (std::size_t at = text.find(kNameLine); at != std::string_view::npos;
-             at = text.find(kNameLine, at + 1)) {
-          if (at == 0 || !IsLineEndByte(text[at - 1])) continue;
-          const std::size_t value = at + kNameLine.size();
-          const std::size_t end = value + FindLineEnd(text.data() + value, text.size() - value);
-          if (end == text.size()) break;  // cut off by the end of the sample
-          ++counts[KeyStartOfName(text.substr(value, end - value), form)];
-          ++total;
-        }
-      });
-  if (!sampled) return halves;
-  // The first key start through which the sample reaches half of its people; the cut goes
-  // before or behind it, whichever leaves the halves nearer to equal.
-  const auto imbalance = [total](std::uint32_t lowerCount) {
-    return lowerCount * 2 > total ? lowerCount * 2 - total : total - lowerCount * 2;
-  };
-  std::uint32_t before = 0;
-  for (std::size_t start = 0; start < counts.size(); ++start) {
-    const std::uint32_t through = before + counts[start];
-    if (2 * through >= total) {
-      const bool behind = imbalance(through) < imbalance(before);
-      const std::uint32_t lowerCount = behind ? through : before;
-      if (lowerCount > 0 && lowerCount < total) {
-        halves.split = true;
-        halves.first = static_cast<std::uint16_t>(start + (behind ? 1 : 0));
-      }
-      break;
-    }
-    before = through;
-  }
-  return halves;
-}
-
 // Turns each individual of the pass into a record of a sorter: its sort key, and a payload of the
-// key's directory prefix length and the person entry. The initial of the surname, found first,
-// tells the half; both are then written straight into the block of that half's sorter. A person
-// too large for that (texts of tens of kilobytes) is built aside and cut to the sorter's limits as
-// Add cuts. The bytes of the lower half's entries are counted: the upper half's entries
-// are written behind them.
+// key's directory prefix length and the person entry, both written straight into the sorter's
+// block. A person too large for that (texts of tens of kilobytes) is built aside and cut to the
+// sorter's limits as Add cuts.
 class PersonRecords {
  public:
-  PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), lower_(sorter) {}
-  PersonRecords(NameTextForm form, NameRecordSorter& lower, NameRecordSorter& upper,
-                const KeyHalves& halves)
-      : form_(form), lower_(lower), upper_(&upper), halves_(halves) {}
+  PersonRecords(NameTextForm form, NameRecordSorter& sorter) : form_(form), sorter_(sorter) {}
 
   // False once the sorter has failed.
   bool Add(const NameRecord& record) {
     const KeyParts parts = FindKeyParts(record, form_, &foldedName_);
-    const bool upper = upper_ != nullptr && halves_.Upper(parts.initial);
-    NameRecordSorter& sorter = upper ? *upper_ : lower_;
     const RecordRoom room = RoomFor(record);
     if (room.key <= NameRecordSorter::kPartLimit && room.payload <= NameRecordSorter::kPartLimit) {
-      const std::span<char> space = sorter.BeginRecord(room.key + room.payload);
+      const std::span<char> space = sorter_.BeginRecord(room.key + room.payload);
       if (space.empty()) return false;
       const RecordLengths lengths = Write(record, parts, space);
-      if (!upper) lowerEntryBytes_ += lengths.payload - 2;
-      sorter.EndRecord(lengths.key, lengths.payload);
+      sorter_.EndRecord(lengths.key, lengths.payload);
       return true;
     }
     aside_.resize(room.key + room.payload);
     const RecordLengths lengths = Write(record, parts, aside_);
     const std::string_view written(aside_);
-    const std::string_view payload = written.substr(lengths.key, lengths.payload);
-    if (!upper) lowerEntryBytes_ += std::min(payload.size(), NameRecordSorter::kPartLimit) - 2;
-    return sorter.Add(written.substr(0, lengths.key), payload);
+    return sorter_.Add(written.substr(0, lengths.key), written.substr(lengths.key, lengths.payload));
   }
-
-  // The bytes of the person entries of the lower half (of every person without a cut).
-  [[nodiscard]] std::uint64_t LowerEntryBytes() const { return lowerEntryBytes_; }
 
  private:
   struct RecordLengths {
@@ -396,10 +310,7 @@ class PersonRecords {
   }
 
   const NameTextForm form_;
-  NameRecordSorter& lower_;
-  NameRecordSorter* upper_ = nullptr;
-  const KeyHalves halves_;
-  std::uint64_t lowerEntryBytes_ = 0;
+  NameRecordSorter& sorter_;
   std::string foldedName_;
   std::string aside_;
 };
@@ -408,35 +319,166 @@ bool HasSmallLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-// Collects the directory and the initials while the sorted people are written.
-class DirectoryBuilder {
- public:
-  DirectoryBuilder(CountingFileWriter& people, CountingFileWriter& directory)
-      : people_(people), directory_(directory) {}
+// The way of writing a surname that its page shows: of its people in sort order, the first whose
+// surname as written has a small letter (Smith rather than SMITH), else the first. The ways are
+// offered with the rest of the person's sort key (behind the surname's prefix), in any order;
+// of equal keys the one offered first is kept, as the people of equal keys keep their file order.
+struct DisplayChoice {
+  std::string display;
+  std::string orderKey;
+  bool hasSmallLetter = false;
+  bool chosen = false;
 
-  // One person, in sort order: `prefix` is the surname's directory prefix, `name` the NAME value
-  // (whose surname as written may become the surname's display), `entry` the person entry.
-  void Add(std::string_view prefix, std::string_view name, std::string_view entry) {
+  void Offer(std::string_view written, bool withSmallLetter, std::string_view key) {
+    const bool wins = !chosen || (withSmallLetter && !hasSmallLetter) ||
+                      (withSmallLetter == hasSmallLetter && key < orderKey);
+    if (!wins) return;
+    display.assign(written);
+    orderKey.assign(key);
+    hasSmallLetter = withSmallLetter;
+    chosen = true;
+  }
+};
+
+// The room of the index file behind the header, handed out as the runs of people are written:
+// each run takes its bytes at the end, so that the runs of parts read on threads of their own
+// never overlap.
+class IndexSpace {
+ public:
+  std::uint64_t Take(std::uint64_t bytes) { return end_.fetch_add(bytes); }
+  [[nodiscard]] std::uint64_t End() const { return end_.load(); }
+
+ private:
+  std::atomic<std::uint64_t> end_{kHeaderSize};
+};
+
+// Bytes of one range of a surname's people in the range table: the offset of its first person
+// entry (8) and their number (4).
+constexpr std::size_t kRangeBytes = 12;
+
+// Writes each sorted run of a part's people into the index file as it comes, in room taken from
+// the IndexSpace, and gives the surname sorter of the part one record per surname of the run: the
+// surname's prefix as key, and as payload where its people stand in the file (8 bytes), how many
+// they are (4), and the way of writing it the run offers (DisplayChoice: whether it has a small
+// letter, 1 byte; the rest of the sort key of its person, a text; the surname as written).
+class PeopleRunWriter final : public SortedRunConsumer {
+ public:
+  PeopleRunWriter(FileHandle out, IndexSpace& space, NameRecordSorter& surnameRuns)
+      : space_(space), people_(out, kHeaderSize), surnameRuns_(surnameRuns) {
+    people_.StartWritingToDiskAsWritten();
+  }
+
+  bool BeginRun(std::size_t count, std::uint64_t payloadBytes) override {
+    // A payload is the 2-byte length of the surname's prefix and the person entry.
+    const std::uint64_t entryBytes = payloadBytes - 2 * std::uint64_t{count};
+    const std::uint64_t at = space_.Take(entryBytes);
+    people_.MoveTo(at);
+    runEnd_ = at + entryBytes;
+    return true;
+  }
+
+  bool Take(std::string_view key, std::string_view payload) override {
+    ByteReader reader(payload.data(), payload.size());
+    std::uint64_t prefixLength = 0;
+    std::uint64_t flagsAndYear = 0;
+    std::string_view id;
+    std::string_view name;
+    if (!reader.Number(2, &prefixLength) || prefixLength > key.size() ||
+        !reader.Number(3, &flagsAndYear) || !reader.ShortText(&id) || !reader.ShortText(&name)) {
+      return false;
+    }
+    const std::string_view prefix = key.substr(0, static_cast<std::size_t>(prefixLength));
+    if (!open_ || prefix != prefix_) {
+      if (!CloseSurname()) return false;
+      open_ = true;
+      prefix_.assign(prefix);
+      first_ = people_.Written();
+      count_ = 0;
+      display_.chosen = false;
+    }
+    // Within a run the people come in sort order: once a way with a small letter is chosen, no
+    // later one wins, and their names need not be looked at.
+    if (!display_.hasSmallLetter || !display_.chosen) {
+      const std::string_view written = SurnameOfName(name);
+      display_.Offer(written, HasSmallLetter(written), key.substr(prefix.size()));
+    }
+    people_.Write(payload.substr(2));
+    ++count_;
+    return true;
+  }
+
+  bool EndRun() override { return CloseSurname() && people_.Flush() && people_.Written() == runEnd_; }
+
+  // The records given to the surname sorter: the ranges of the index's range table.
+  [[nodiscard]] std::uint64_t SurnameRuns() const { return surnameRunCount_; }
+
+ private:
+  bool CloseSurname() {
+    if (!open_) return true;
+    open_ = false;
+    payload_.clear();
+    PutLittleEndian(&payload_, first_, 8);
+    PutLittleEndian(&payload_, count_, 4);
+    payload_.push_back(display_.hasSmallLetter ? 1 : 0);
+    PutText(&payload_, display_.orderKey);
+    payload_.append(CutText(display_.display));
+    ++surnameRunCount_;
+    return surnameRuns_.Add(prefix_, payload_);
+  }
+
+  IndexSpace& space_;
+  CountingFileWriter people_;
+  NameRecordSorter& surnameRuns_;
+  std::uint64_t runEnd_ = 0;
+  bool open_ = false;
+  std::string prefix_;
+  std::uint64_t first_ = 0;
+  std::uint32_t count_ = 0;
+  DisplayChoice display_;
+  std::string payload_;
+  std::uint64_t surnameRunCount_ = 0;
+};
+
+// Writes the range table and the surname entries from the surname records of every run, merged
+// in the order of the surnames' prefixes (the records of one surname in file order), and collects
+// the table of surname entry offsets and the initials.
+class DirectoryWriter {
+ public:
+  DirectoryWriter(FileHandle out, std::uint64_t rangesAt, std::uint64_t directoryAt)
+      : ranges_(out, rangesAt), directory_(out, directoryAt) {
+    ranges_.StartWritingToDiskAsWritten();
+    directory_.StartWritingToDiskAsWritten();
+  }
+
+  // One surname record of a run (PeopleRunWriter); false when it is damaged.
+  bool Add(std::string_view prefix, std::string_view payload) {
+    ByteReader reader(payload.data(), payload.size());
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    std::uint64_t withSmallLetter = 0;
+    std::string_view orderKey;
+    if (!reader.Number(8, &first) || !reader.Number(4, &count) ||
+        !reader.Number(1, &withSmallLetter) || !reader.Text(&orderKey)) {
+      return false;
+    }
     if (!open_ || prefix != prefix_) {
       Close();
       open_ = true;
       prefix_.assign(prefix);
-      display_.assign(SurnameOfName(name));
-      displayHasSmallLetter_ = HasSmallLetter(display_);
-      first_ = people_.Written();  // the file position of its first entry
+      firstRange_ = ranges_.Written();
+      rangeCount_ = 0;
       count_ = 0;
-    } else if (!displayHasSmallLetter_) {
-      // The first way of writing the surname with a small letter wins; most surnames have one
-      // from their first person on, and their other people's names need not be looked at.
-      const std::string_view display = SurnameOfName(name);
-      if (HasSmallLetter(display)) {
-        display_.assign(display);
-        displayHasSmallLetter_ = true;
-      }
+      display_.chosen = false;
     }
-    people_.Write(entry);
-    ++count_;
-    ++personCount_;
+    display_.Offer(payload.substr(reader.At()), withSmallLetter != 0, orderKey);
+    char range[kRangeBytes];
+    StoreLittleEndian(range, first, 8);
+    StoreLittleEndian(range + 8, count, 4);
+    ranges_.Write(std::string_view(range, kRangeBytes));
+    ++rangeCount_;
+    count_ += count;
+    personCount_ += count;
+    return true;
   }
 
   // Ends the last surname.
@@ -458,28 +500,34 @@ class DirectoryBuilder {
     initials_.back().personCount += count_;
     slots_.push_back(directory_.Written());
     std::string entry;
-    PutLittleEndian(&entry, first_, 8);
+    PutLittleEndian(&entry, firstRange_, 8);
+    PutLittleEndian(&entry, rangeCount_, 4);
     PutLittleEndian(&entry, count_, 4);
     PutText(&entry, prefix_);
-    PutText(&entry, display_);
+    PutText(&entry, display_.display);
     directory_.Write(entry);
   }
 
+  // False once a write has failed.
+  bool Flush() { return ranges_.Flush() && directory_.Flush(); }
+
+  [[nodiscard]] std::uint64_t RangesEnd() const { return ranges_.Written(); }
+  [[nodiscard]] std::uint64_t DirectoryEnd() const { return directory_.Written(); }
   [[nodiscard]] const std::vector<std::uint64_t>& Slots() const { return slots_; }
   [[nodiscard]] const std::vector<NameInitial>& Initials() const { return initials_; }
   [[nodiscard]] std::uint64_t PersonCount() const { return personCount_; }
 
  private:
-  CountingFileWriter& people_;
-  CountingFileWriter& directory_;
+  CountingFileWriter ranges_;
+  CountingFileWriter directory_;
   bool open_ = false;
   std::string prefix_;
-  std::string display_;
-  bool displayHasSmallLetter_ = false;
-  std::uint64_t first_ = 0;
-  std::uint32_t count_ = 0;
+  DisplayChoice display_;
+  std::uint64_t firstRange_ = 0;
+  std::uint64_t rangeCount_ = 0;
+  std::uint64_t count_ = 0;
   std::uint64_t personCount_ = 0;
-  std::vector<std::uint64_t> slots_;  // offsets of the entries within the directory
+  std::vector<std::uint64_t> slots_;  // file offsets of the surname entries
   std::vector<NameInitial> initials_;
 };
 
@@ -492,119 +540,58 @@ FileHandle CreateFresh(const std::string& name) {
   return h;
 }
 
-// Copies the bytes of `from` (from its start) to the end of `to`.
-bool AppendFileContents(FileHandle from, CountingFileWriter& to) {
-  std::string buffer(kWriteBuffer, '\0');
-  for (SysPos at = 0;;) {
-    std::size_t got = 0;
-    if (ReadAt(from, at, buffer.data(), buffer.size(), &got) != 0) return false;
-    if (got == 0) return true;
-    to.Write(std::string_view(buffer.data(), got));
-    at += got;
-  }
-}
+// Memory of the sorter of each part's surname records: one per surname of each run, which for a
+// million people of a few thousand surnames is well below a megabyte.
+constexpr std::size_t kSurnameRunMemory = 2 * 1024 * 1024;
 
-// One half of the index being written: its people go to the index file from a position, its
-// surname entries to a directory file of its own.
-struct IndexHalf {
-  IndexHalf(FileHandle out, std::uint64_t peopleAt, FileHandle directoryFile)
-      : people(out, peopleAt), directory(directoryFile), builder(people, directory) {
-    people.StartWritingToDiskAsWritten();
-  }
-  CountingFileWriter people;
-  CountingFileWriter directory;
-  DirectoryBuilder builder;
-};
-
-// Merges the records of `sorters` into `half`; false on any failure.
-bool WriteHalf(const std::vector<NameRecordSorter*>& sorters, IndexHalf& half) {
-  const bool sorted = NameRecordSorter::FinishTogether(sorters, [&half](std::string_view key,
-                                                                        std::string_view data) {
-    // The payload: the length of the directory prefix, then the person entry, whose NAME value
-    // gives the surname as written.
-    ByteReader reader(data.data(), data.size());
-    std::uint64_t prefixLength = 0;
-    std::uint64_t flagsAndYear = 0;
-    std::string_view id;
-    std::string_view name;
-    if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
-    const std::size_t entryStart = reader.At();
-    if (!reader.Number(3, &flagsAndYear) || !reader.ShortText(&id) || !reader.ShortText(&name)) {
-      return false;
-    }
-    half.builder.Add(key.substr(0, static_cast<std::size_t>(prefixLength)), name,
-                     data.substr(entryStart));
-    return true;
-  });
-  if (!sorted) return false;
-  half.builder.Close();
-  return half.people.Flush() && half.directory.Flush();
-}
-
-// The sorters of one part of the pass: one per half of the keys (one in all when the keys are not
-// cut), and the step that turns the part's individuals into their records.
+// One part of the pass: the sorter of its people, whose runs go straight into the index file,
+// and the sorter of the surname records of those runs.
 struct PartSorters {
-  PartSorters(const std::string& tempPrefix, const NameSortLimits& limits, NameTextForm form,
-              const KeyHalves& halves)
-      : lower(tempPrefix, limits),
-        upper(halves.split ? std::make_unique<NameRecordSorter>(tempPrefix, limits) : nullptr),
-        records(upper ? PersonRecords(form, lower, *upper, halves) : PersonRecords(form, lower)) {}
-
-  // Sorts the last batches and merges runs down to `mostRuns` each.
-  bool Prepare(std::size_t mostRuns) {
-    return lower.Prepare(mostRuns) && (upper == nullptr || upper->Prepare(mostRuns));
+  PartSorters(const std::string& tempPrefix, const NameSortLimits& peopleLimits,
+              const NameSortLimits& surnameLimits, NameTextForm form, FileHandle out,
+              IndexSpace& space)
+      : people(tempPrefix, peopleLimits),
+        surnames(tempPrefix, surnameLimits),
+        runs(out, space, surnames),
+        records(form, people) {
+    people.HandRunsTo(&runs);
   }
 
-  NameRecordSorter lower;
-  std::unique_ptr<NameRecordSorter> upper;
+  NameRecordSorter people;
+  NameRecordSorter surnames;
+  PeopleRunWriter runs;
   PersonRecords records;
 };
 
-// Writes, behind the people of both halves, the surname entries of both (copied from their
-// directory files), the table of their offsets and the initials, then the header; false on any
-// failure.
-bool WriteDirectoryAndHeader(FileHandle out, NameTextForm form, const IndexHalf& lowerHalf,
-                             FileHandle lowerDirectory, const IndexHalf& upperHalf,
-                             FileHandle upperDirectory) {
-  CountingFileWriter tail(out, upperHalf.people.Written());
+// Writes, behind the surname entries, the table of their offsets and the initials, then the
+// header; false on any failure.
+bool WriteTablesAndHeader(FileHandle out, NameTextForm form, std::uint64_t rangesAt,
+                          std::uint64_t directoryAt, const DirectoryWriter& directory) {
+  CountingFileWriter tail(out, directory.DirectoryEnd());
   tail.StartWritingToDiskAsWritten();
-  const std::uint64_t directoryOffset = tail.Written();
-  if (!AppendFileContents(lowerDirectory, tail)) return false;
-  const std::uint64_t upperDirectoryOffset = tail.Written();
-  if (!AppendFileContents(upperDirectory, tail)) return false;
   const std::uint64_t slotsOffset = tail.Written();
   std::string table;
-  for (const std::uint64_t slot : lowerHalf.builder.Slots()) {
-    PutLittleEndian(&table, directoryOffset + slot, 8);
-  }
-  for (const std::uint64_t slot : upperHalf.builder.Slots()) {
-    PutLittleEndian(&table, upperDirectoryOffset + slot, 8);
-  }
+  for (const std::uint64_t slot : directory.Slots()) PutLittleEndian(&table, slot, 8);
   tail.Write(table);
   const std::uint64_t initialsOffset = tail.Written();
-  const std::uint64_t lowerSurnames = lowerHalf.builder.Slots().size();
-  const std::uint64_t surnameCount = lowerSurnames + upperHalf.builder.Slots().size();
   table.clear();
-  PutLittleEndian(&table, lowerHalf.builder.Initials().size() + upperHalf.builder.Initials().size(),
-                  4);
-  for (const IndexHalf* half : {&lowerHalf, &upperHalf}) {
-    const std::uint64_t firstSurname = half == &lowerHalf ? 0 : lowerSurnames;
-    for (const NameInitial& initial : half->builder.Initials()) {
-      PutLittleEndian(&table, static_cast<std::uint8_t>(initial.initialClass), 1);
-      PutText(&table, initial.text);
-      PutLittleEndian(&table, firstSurname + initial.firstSurname, 8);
-      PutLittleEndian(&table, initial.surnameCount, 8);
-      PutLittleEndian(&table, initial.personCount, 8);
-    }
+  PutLittleEndian(&table, directory.Initials().size(), 4);
+  for (const NameInitial& initial : directory.Initials()) {
+    PutLittleEndian(&table, static_cast<std::uint8_t>(initial.initialClass), 1);
+    PutText(&table, initial.text);
+    PutLittleEndian(&table, initial.firstSurname, 8);
+    PutLittleEndian(&table, initial.surnameCount, 8);
+    PutLittleEndian(&table, initial.personCount, 8);
   }
   tail.Write(table);
   const std::uint64_t fileSize = tail.Written();
   if (!tail.Flush()) return false;
 
   std::string header(kMagic);
-  PutLittleEndian(&header, lowerHalf.builder.PersonCount() + upperHalf.builder.PersonCount(), 8);
-  PutLittleEndian(&header, surnameCount, 8);
-  PutLittleEndian(&header, directoryOffset, 8);
+  PutLittleEndian(&header, directory.PersonCount(), 8);
+  PutLittleEndian(&header, directory.Slots().size(), 8);
+  PutLittleEndian(&header, rangesAt, 8);
+  PutLittleEndian(&header, directoryAt, 8);
   PutLittleEndian(&header, slotsOffset, 8);
   PutLittleEndian(&header, initialsOffset, 8);
   PutLittleEndian(&header, fileSize, 8);
@@ -612,79 +599,72 @@ bool WriteDirectoryAndHeader(FileHandle out, NameTextForm form, const IndexHalf&
   return WriteAt(out, 0, header.data(), header.size()) == 0;
 }
 
-// Writes the whole index into `out` (created empty), starting `flusher` when the bulk of it is
-// written; false on any failure.
+// Writes the whole index into `out` (created empty), with `flusher` forcing it to the disk from
+// the start; false on any failure.
 bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
                     const NameIndexOptions& options, DiskFlusher& flusher) {
   const NameTextForm form = NameTextFormOf(db);
-  // The pass runs in parts on the processor's cores where the file is large. Each part cuts its
-  // people into the two halves of the keys and sorts each half in a share of the memory; at the
-  // end one thread merges and writes the lower half of every part, another the upper half.
+  // The pass runs in parts on the processor's cores where the file is large. Each part sorts its
+  // people in a share of the memory and writes each sorted batch into the index file as it is
+  // full; the people of one surname are so in one range of each run, and a surname entry lists
+  // its ranges. What is left at the end is the last batch of each part and the surname entries.
   const std::size_t partCount =
       CanScanInParts(db, options.scan) ? std::max<std::size_t>(options.parts, 1) : 1;
-  const KeyHalves halves = partCount > 1 ? ChooseKeyHalves(db, form) : KeyHalves{};
-  const std::size_t sides = halves.split ? 2 : 1;
-  NameSortLimits sorterLimits = options.limits;
-  sorterLimits.memoryBytes /= partCount * sides;
+  NameSortLimits peopleLimits = options.limits;
+  peopleLimits.memoryBytes /= partCount;
+  NameSortLimits surnameLimits = options.limits;
+  surnameLimits.memoryBytes = std::min(kSurnameRunMemory, peopleLimits.memoryBytes);
+  IndexSpace space;
   // Temporary files are named as every index build names them (the prefix, ".", a counter), so
   // that a later build removes those of a build that was killed.
   std::vector<std::unique_ptr<PartSorters>> parts;
   std::vector<NameRecordVisitor> visitors;
   for (std::size_t i = 0; i < partCount; ++i) {
-    parts.push_back(std::make_unique<PartSorters>(tempPrefix, sorterLimits, form, halves));
+    parts.push_back(std::make_unique<PartSorters>(tempPrefix, peopleLimits, surnameLimits, form,
+                                                  out, space));
     visitors.push_back([part = parts.back().get()](const NameRecord& record) {
       return part->records.Add(record);
     });
   }
+  // The runs go to the disk while the pass goes on, so that the caller's final flush has little
+  // left to wait for.
+  flusher.Start();
   const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
   if (!scan.completed) return false;
 
-  // The sorters of each part used sort their last batches (and merge runs when they have many)
-  // on a thread of their own.
-  const std::size_t mostRuns =
-      std::max<std::size_t>(options.limits.mergeFanIn / (scan.partsUsed * sides), 2);
-  std::vector<char> prepared(scan.partsUsed, 0);
+  // Each part used writes its last batch, and sorts its surname records (merging runs when they
+  // have many), on a thread of its own.
+  const std::size_t mostRuns = std::max<std::size_t>(options.limits.mergeFanIn / scan.partsUsed, 2);
+  std::vector<char> finished(scan.partsUsed, 0);
   {
+    const auto finish = [&parts, &finished, mostRuns](std::size_t i) {
+      finished[i] = parts[i]->people.HandOutLastRun() && parts[i]->surnames.Prepare(mostRuns);
+    };
     std::vector<std::unique_ptr<WorkerThread>> workers;
     for (std::size_t i = 1; i < scan.partsUsed; ++i) {
-      workers.push_back(std::make_unique<WorkerThread>(
-          [&parts, &prepared, mostRuns, i] { prepared[i] = parts[i]->Prepare(mostRuns); }));
+      workers.push_back(std::make_unique<WorkerThread>([&finish, i] { finish(i); }));
     }
-    prepared[0] = parts[0]->Prepare(mostRuns);
+    finish(0);
   }  // every worker joined
-  std::vector<NameRecordSorter*> lowerUsed;
-  std::vector<NameRecordSorter*> upperUsed;
-  std::uint64_t lowerEntryBytes = 0;
+  std::vector<NameRecordSorter*> surnameSorters;
+  std::uint64_t rangeCount = 0;
   for (std::size_t i = 0; i < scan.partsUsed; ++i) {
-    if (prepared[i] == 0) return false;
-    lowerUsed.push_back(&parts[i]->lower);
-    if (parts[i]->upper) upperUsed.push_back(parts[i]->upper.get());
-    lowerEntryBytes += parts[i]->records.LowerEntryBytes();
+    if (finished[i] == 0) return false;
+    surnameSorters.push_back(&parts[i]->surnames);
+    rangeCount += parts[i]->runs.SurnameRuns();
   }
-
-  BuildTempFiles directories(tempPrefix);
-  std::string directoryName;
-  ScopedFile lowerDirectory(directories.Create(&directoryName));
-  ScopedFile upperDirectory(directories.Create(&directoryName));
-  if (!lowerDirectory.IsOpen() || !upperDirectory.IsOpen()) return false;
-  // The people of the lower half from behind the header, those of the upper half behind them.
-  IndexHalf lowerHalf(out, kHeaderSize, lowerDirectory.Get());
-  IndexHalf upperHalf(out, kHeaderSize + lowerEntryBytes, upperDirectory.Get());
-  // The index goes to the disk while it is written, so that the caller's final flush has little
-  // left to wait for.
-  flusher.Start();
-  bool upperWritten = true;
-  {
-    std::unique_ptr<WorkerThread> upperWriter;
-    if (!upperUsed.empty()) {
-      upperWriter =
-          std::make_unique<WorkerThread>([&] { upperWritten = WriteHalf(upperUsed, upperHalf); });
-    }
-    if (!WriteHalf(lowerUsed, lowerHalf)) return false;
-  }  // the upper half written
-  if (!upperWritten || lowerHalf.people.Written() != kHeaderSize + lowerEntryBytes) return false;
-  return WriteDirectoryAndHeader(out, form, lowerHalf, lowerDirectory.Get(), upperHalf,
-                                 upperDirectory.Get());
+  // The range table behind the people of every run (those of parts dropped by the pass included),
+  // the surname entries behind it.
+  const std::uint64_t rangesAt = space.End();
+  const std::uint64_t directoryAt = rangesAt + rangeCount * kRangeBytes;
+  DirectoryWriter directory(out, rangesAt, directoryAt);
+  const bool merged = NameRecordSorter::FinishTogether(
+      surnameSorters,
+      [&directory](std::string_view key, std::string_view data) { return directory.Add(key, data); });
+  if (!merged) return false;
+  directory.Close();
+  if (!directory.Flush() || directory.RangesEnd() != directoryAt) return false;
+  return WriteTablesAndHeader(out, form, rangesAt, directoryAt, directory);
 }
 
 // Maps an open index file and reads its header and initials; false when the file is not a whole
@@ -700,15 +680,18 @@ bool LoadNameIndex(FileHandle h, NameIndex* index) {
   std::uint64_t fileSize = 0;
   std::uint64_t form = 0;
   if (!reader.Number(8, &index->personCount) || !reader.Number(8, &index->surnameCount) ||
-      !reader.Number(8, &directoryOffset) || !reader.Number(8, &index->slotsOffset) ||
-      !reader.Number(8, &initialsOffset) || !reader.Number(8, &fileSize) ||
-      !reader.Number(8, &form)) {
+      !reader.Number(8, &index->rangesOffset) || !reader.Number(8, &directoryOffset) ||
+      !reader.Number(8, &index->slotsOffset) || !reader.Number(8, &initialsOffset) ||
+      !reader.Number(8, &fileSize) || !reader.Number(8, &form)) {
     return false;
   }
   if (fileSize != size || form > static_cast<std::uint64_t>(NameTextForm::kCodePage850) ||
-      index->slotsOffset > size || (size - index->slotsOffset) / 8 < index->surnameCount) {
+      index->rangesOffset < kHeaderSize || index->rangesOffset > directoryOffset ||
+      directoryOffset > size || index->slotsOffset > size ||
+      (size - index->slotsOffset) / 8 < index->surnameCount) {
     return false;
   }
+  index->rangesEnd = directoryOffset;
   index->form = static_cast<NameTextForm>(form);
   reader.Seek(initialsOffset);
   std::uint64_t count = 0;
@@ -757,6 +740,37 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   return text;
+}
+
+// Reads one person entry; false when it is damaged.
+bool ReadPersonEntry(ByteReader& reader, NamePerson* person) {
+  std::uint64_t flags = 0;
+  std::uint64_t year = 0;
+  if (!reader.Number(1, &flags) || !reader.Number(2, &year) || !reader.ShortText(&person->id) ||
+      !reader.ShortText(&person->name) || !reader.ShortText(&person->birthDate) ||
+      !reader.ShortText(&person->deathDate)) {
+    return false;
+  }
+  person->resnPrivacy = (flags & kFlagResnPrivacy) != 0;
+  person->hasDeathLine = (flags & kFlagDeathLine) != 0;
+  person->hasName = (flags & kFlagHasName) != 0;
+  person->earliestEventYear = static_cast<std::uint32_t>(year);
+  return true;
+}
+
+// The sort key the build gave the person of `entry` (WriteSortKey), from the texts the entry
+// holds; `foldedName` is scratch space.
+std::string SortKeyOfEntry(const NamePerson& entry, NameTextForm form, std::string* foldedName) {
+  NameRecord record;
+  record.id.assign(entry.id);
+  record.name.assign(entry.name);
+  record.birthDate.assign(entry.birthDate);
+  std::string key(RoomFor(record).key, '\0');
+  RecordWriter writer(key);
+  const KeyParts parts = FindKeyParts(record, form, foldedName);
+  WriteSortKey(record, form, parts, *foldedName, writer);
+  key.resize(writer.Written());
+  return key;
 }
 
 }  // namespace
@@ -828,18 +842,25 @@ bool SurnameAt(const NameIndex& index, std::uint64_t i, NameSurname* surname) {
   std::uint64_t at = 0;
   if (!reader.Number(8, &at)) return false;
   reader.Seek(at);
-  std::uint64_t first = 0;
-  std::uint64_t count = 0;
+  std::uint64_t firstRange = 0;
+  std::uint64_t rangeCount = 0;
+  std::uint64_t personCount = 0;
   std::string_view prefix;
-  if (!reader.Number(8, &first) || !reader.Number(4, &count) || !reader.Text(&prefix) ||
+  if (!reader.Number(8, &firstRange) || !reader.Number(4, &rangeCount) ||
+      !reader.Number(4, &personCount) || !reader.Text(&prefix) ||
       !reader.Text(&surname->display)) {
     return false;
   }
   const std::size_t zero = prefix.find('\0', 1);
   if (prefix.empty() || zero == std::string_view::npos) return false;
+  if (firstRange < index.rangesOffset || firstRange > index.rangesEnd ||
+      (index.rangesEnd - firstRange) / kRangeBytes < rangeCount) {
+    return false;
+  }
   surname->key = prefix.substr(zero + 1);
-  surname->firstPerson = first;
-  surname->personCount = static_cast<std::uint32_t>(count);
+  surname->firstRange = firstRange;
+  surname->rangeCount = static_cast<std::uint32_t>(rangeCount);
+  surname->personCount = static_cast<std::uint32_t>(personCount);
   return true;
 }
 
@@ -860,7 +881,7 @@ std::optional<std::uint64_t> FindSurname(const NameIndex& index, std::string_vie
     std::uint64_t at = 0;
     std::string_view prefix;
     if (!reader.Number(8, &at)) return std::nullopt;
-    reader.Seek(at + 12);  // behind the first person's offset and the count
+    reader.Seek(at + 16);  // behind the first range, the number of ranges and of people
     if (!reader.Text(&prefix)) return std::nullopt;
     if (prefix == sought) return mid;
     if (prefix < sought) {
@@ -894,22 +915,47 @@ std::optional<std::size_t> FindInitial(const NameIndex& index, std::string_view 
 
 bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
                        const NamePersonVisitor& visit) {
-  ByteReader reader(index.mapping.Data(), index.mapping.Size());
-  reader.Seek(surname.firstPerson);
-  for (std::uint32_t i = 0; i < surname.personCount; ++i) {
-    NamePerson person;
-    std::uint64_t flags = 0;
-    std::uint64_t year = 0;
-    if (!reader.Number(1, &flags) || !reader.Number(2, &year) || !reader.ShortText(&person.id) ||
-        !reader.ShortText(&person.name) || !reader.ShortText(&person.birthDate) ||
-        !reader.ShortText(&person.deathDate)) {
+  ByteReader ranges(index.mapping.Data(), index.mapping.Size());
+  ranges.Seek(surname.firstRange);
+  ByteReader entries(index.mapping.Data(), index.mapping.Size());
+  const auto readRange = [&](const auto& take) {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    if (!ranges.Number(8, &first) || !ranges.Number(4, &count) || first > index.rangesOffset) {
       return false;
     }
-    person.resnPrivacy = (flags & kFlagResnPrivacy) != 0;
-    person.hasDeathLine = (flags & kFlagDeathLine) != 0;
-    person.hasName = (flags & kFlagHasName) != 0;
-    person.earliestEventYear = static_cast<std::uint32_t>(year);
-    if (!visit(person)) return false;
+    entries.Seek(first);
+    for (std::uint64_t i = 0; i < count; ++i) {
+      NamePerson person;
+      if (!ReadPersonEntry(entries, &person) || !take(person)) return false;
+    }
+    return true;
+  };
+  // The people of one run are in order already.
+  if (surname.rangeCount == 1) return readRange(visit);
+  // Those of several runs are ordered by their sort keys, made again from their entries as the
+  // build made them; a stable sort keeps the ranges' order, which is the file's, for equal keys.
+  std::vector<NamePerson> people;
+  people.reserve(surname.personCount);
+  for (std::uint32_t r = 0; r < surname.rangeCount; ++r) {
+    if (!readRange([&people](const NamePerson& person) {
+          people.push_back(person);
+          return true;
+        })) {
+      return false;
+    }
+  }
+  std::vector<std::string> keys(people.size());
+  std::string foldedName;
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    keys[i] = SortKeyOfEntry(people[i], index.form, &foldedName);
+  }
+  std::vector<std::size_t> order(people.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  for (const std::size_t i : order) {
+    if (!visit(people[i])) return false;
   }
   return true;
 }

@@ -40,7 +40,10 @@ struct NameSurname {
   std::string_view key;           // the folded surname (empty for the people without surname)
   std::string_view display;       // the surname as the data writes it (a form with small letters
                                   // when there is one)
-  std::uint64_t firstPerson = 0;  // file offset of its first person entry
+  // Its people lie in ranges of the file, one per sorted run of the build that held any: the
+  // range table's entries [firstRange, firstRange + rangeCount) (file offsets of 12-byte entries).
+  std::uint64_t firstRange = 0;
+  std::uint32_t rangeCount = 0;
   std::uint32_t personCount = 0;
 };
 
@@ -61,6 +64,8 @@ struct NameIndex {
   FileMapping mapping;
   std::uint64_t personCount = 0;
   std::uint64_t surnameCount = 0;
+  std::uint64_t rangesOffset = 0;  // the range table: [rangesOffset, rangesEnd)
+  std::uint64_t rangesEnd = 0;
   std::uint64_t slotsOffset = 0;  // the table of directory entry offsets
   std::vector<NameInitial> initials;
   NameTextForm form = NameTextForm::kUtf8;
@@ -108,7 +113,8 @@ bool BuildNameIndex(GedcomDatabase& db, const std::string& ndxName,
 [[nodiscard]] std::string InitialLinkText(const NameInitial& initial);
 
 // Calls `visit` for the people of `surname` in the index's order (given names, birth year,
-// identifier). False when an entry is damaged or `visit` ended the walk.
+// identifier; people of equal keys in file order): the people of its ranges, each range in that
+// order, merged. False when an entry is damaged or `visit` ended the walk.
 using NamePersonVisitor = std::function<bool(const NamePerson&)>;
 bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
                        const NamePersonVisitor& visit);

@@ -24,6 +24,9 @@ constexpr std::size_t kLargestRecord = kHeaderBytes + 2 * NameRecordSorter::kPar
 // order, their records in the order they came.
 constexpr std::size_t kAhead = 16;
 constexpr std::size_t kLargePage = 2 * 1024 * 1024;
+constexpr std::size_t kPage = 4096;
+// Budgets from this size on make blocks of large pages.
+constexpr std::size_t kSmallestLargePageBlock = 4 * kLargePage;
 
 std::size_t LoadLength(const char* bytes) {
   return static_cast<unsigned char>(bytes[0]) |
@@ -374,17 +377,21 @@ NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& lim
   // A budget of whole large pages makes a block of those pages: the room for the largest record
   // beyond the budget comes out of it, since the system clears every page of the block that is
   // touched, and a page more per sorter cost about a millisecond each.
-  if (limits_.memoryBytes % kLargePage == 0 && limits_.memoryBytes >= 4 * kLargestRecord) {
+  // A small block (a sorter of few records) is made of plain pages: a large page would be
+  // cleared whole by its first record.
+  const bool largePages = limits_.memoryBytes >= kSmallestLargePageBlock;
+  if (largePages && limits_.memoryBytes % kLargePage == 0) {
     limits_.memoryBytes -= kLargestRecord + sizeof(Item);
   }
-  blockSize_ = (limits_.memoryBytes + kLargestRecord + sizeof(Item) + kLargePage - 1) / kLargePage *
-               kLargePage;
-  block_.reset(static_cast<char*>(std::aligned_alloc(kLargePage, blockSize_)));
+  const std::size_t pageSize = largePages ? kLargePage : kPage;
+  blockSize_ =
+      (limits_.memoryBytes + kLargestRecord + sizeof(Item) + pageSize - 1) / pageSize * pageSize;
+  block_.reset(static_cast<char*>(std::aligned_alloc(pageSize, blockSize_)));
   if (block_ == nullptr) {
     failed_ = true;  // every Add and Finish fails
     return;
   }
-  madvise(block_.get(), blockSize_, MADV_HUGEPAGE);
+  if (largePages) madvise(block_.get(), blockSize_, MADV_HUGEPAGE);
   items_ = itemsEnd_ = reinterpret_cast<Item*>(block_.get() + blockSize_);
 }
 
@@ -432,11 +439,35 @@ void NameRecordSorter::EndRecord(std::size_t keyLength, std::size_t payloadLengt
                     static_cast<std::uint32_t>(used_),
                     static_cast<std::uint32_t>(keyLength)};
   used_ += kHeaderBytes + keyLength + payloadLength;
+  payloadBytes_ += payloadLength;
 }
 
 void NameRecordSorter::SortMemory() { SortItems(items_, itemsEnd_, block_.get()); }
 
+bool NameRecordSorter::HandOutRun() {
+  SortMemory();
+  const std::size_t count = ItemCount();
+  if (!consumer_->BeginRun(count, payloadBytes_)) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
+    const RecordView record = ViewAt(block_.get() + items_[i].offset);
+    if (!consumer_->Take(record.key, record.payload)) return false;
+  }
+  if (!consumer_->EndRun()) return false;
+  used_ = 0;
+  payloadBytes_ = 0;
+  items_ = itemsEnd_;
+  return true;
+}
+
+bool NameRecordSorter::HandOutLastRun() {
+  if (failed_) return false;
+  if (ItemCount() != 0 && !HandOutRun()) return Fail();
+  return true;
+}
+
 bool NameRecordSorter::SpillRun() {
+  if (consumer_ != nullptr) return HandOutRun();
   if (runFile_ == NoHandle) {
     runFile_ = temps_.Create(&runFileName_);
     if (runFile_ == NoHandle) return false;
@@ -453,6 +484,7 @@ bool NameRecordSorter::SpillRun() {
   runs_.push_back(Run{offset, writer.Written()});
   ++runsWritten_;
   used_ = 0;
+  payloadBytes_ = 0;
   items_ = itemsEnd_;
   return true;
 }

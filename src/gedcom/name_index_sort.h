@@ -8,7 +8,9 @@
 // file; at the end the runs are merged (a fixed number at a time, in several passes when there
 // are more) with the last batch, which stays in memory, as the sorted records are handed out. A
 // build whose records fit the block writes no file at all. Every temporary file lies beside the
-// name index and is removed on every path.
+// name index and is removed on every path. A sorter may instead hand each sorted batch to a
+// consumer of its own (HandRunsTo), which keeps the runs as they are: the name index writes its
+// people so, run by run, into the index file itself while the pass goes on.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +47,11 @@ class CountingFileWriter {
     buffer_.append(bytes);
     written_ += bytes.size();
     if (buffer_.size() >= kPiece) Pass();
+  }
+  // For a positioned writer: writes what it holds, then goes on from `position`.
+  void MoveTo(std::uint64_t position) {
+    Pass();
+    written_ = position;
   }
   // False once a write has failed.
   bool Flush() {
@@ -84,14 +91,27 @@ class CountingFileWriter {
 
 struct NameSortLimits {
   // Bytes of the block that holds the records in memory (their bytes and 40 bytes more each).
-  // 24 MiB: a million people need no merge pass yet, and every megabyte more is a megabyte of
-  // pages the system clears for each build (about a millisecond each on a virtual machine).
+  // 24 MiB for the people of a name index, shared by the parts of its pass: every megabyte more
+  // is a megabyte of pages the system clears for each build (about a millisecond each on a
+  // virtual machine), and fewer runs save the surname pages little.
   std::size_t memoryBytes = 24 * 1024 * 1024;
   std::size_t mergeFanIn = 32;  // runs merged at once, each through 128 KiB
 };
 
 // Called with each record in key order; returning false ends the hand-out.
 using SortedRecordVisitor = std::function<bool(std::string_view key, std::string_view payload)>;
+
+// Takes the sorted batches of a sorter that hands them out (NameRecordSorter::HandRunsTo) in
+// place of writing them to run files. Each call returns false to fail the sorter.
+class SortedRunConsumer {
+ public:
+  virtual ~SortedRunConsumer() = default;
+  // A run of `count` records begins, whose payloads take `payloadBytes` bytes together.
+  virtual bool BeginRun(std::size_t count, std::uint64_t payloadBytes) = 0;
+  // The records of the run in key order, records with equal keys in the order they were added.
+  virtual bool Take(std::string_view key, std::string_view payload) = 0;
+  virtual bool EndRun() = 0;
+};
 
 class NameRecordSorter {
  public:
@@ -129,6 +149,14 @@ class NameRecordSorter {
   // memory, are left. False when a run file could not be written or read.
   [[nodiscard]] bool Prepare(std::size_t mostRuns);
 
+  // From now on each batch is sorted and handed to `consumer` (which must outlive the sorter's
+  // use) when the memory is full, instead of being written to a run file; the records are not
+  // merged. Called before the first record is added.
+  void HandRunsTo(SortedRunConsumer* consumer) { consumer_ = consumer; }
+  // For a sorter that hands its runs out: sorts the last batch and hands it out too (nothing when
+  // it is empty). False when the consumer failed, now or before.
+  [[nodiscard]] bool HandOutLastRun();
+
   // Finish for several prepared sorters at once: hands every record of all of them to `visit` in
   // key order, records with equal keys by sorter (the first first) and within a sorter in the
   // order they were added, and removes the run files.
@@ -155,6 +183,7 @@ class NameRecordSorter {
   };
 
   bool SpillRun();
+  bool HandOutRun();
   void SortMemory();
   bool Fail();  // marks the sorter failed; false
   [[nodiscard]] std::size_t ItemCount() const {
@@ -177,5 +206,7 @@ class NameRecordSorter {
   FileHandle runFile_ = NoHandle;
   std::string runFileName_;
   std::size_t runsWritten_ = 0;
+  SortedRunConsumer* consumer_ = nullptr;
+  std::uint64_t payloadBytes_ = 0;  // of the records in memory
   bool failed_ = false;
 };

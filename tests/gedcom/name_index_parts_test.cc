@@ -1,8 +1,8 @@
 // The name index pass cut into parts that run on threads of their own: the parts begin at level-0
 // lines and must together give exactly the records of one pass, wherever the cut falls (behind a
 // blank line, a TRLR line, a line longer than a block, every form of line end); a part that a line
-// ends drops the parts behind it; and the index built in parts is the index built in one pass,
-// byte for byte, with people of equal keys in file order across the parts.
+// ends drops the parts behind it; and the index built in parts and runs is the index built in one
+// pass in memory, with people of equal keys in file order across the parts.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@
 #include "gedcom/name_index_scan.h"
 #include "support/data_directory.h"
 #include "support/generated_database.h"
+#include "support/name_index_contents.h"
 #include "support/test_support.h"
 
 namespace {
@@ -204,21 +203,32 @@ TEST_F(NamePartsTest, SmallFilesAndFilesWithoutAPlaceToCutAreOnePart) {
   }
 }
 
-std::string FileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
   GenerateDatabase(dir_.File("data/gen.GED"), 3000);
   // People of equal keys in every part: only their death dates tell them apart, and they must
-  // keep their file order across the parts.
+  // keep their file order across the parts. The surname is written with a small letter only from
+  // the 401st on, in a later run and part: the first of those in file order is the one shown.
   std::string same = "0 HEAD\n";
   for (int i = 0; i < 600; ++i) {
-    same += "0 @I1@ INDI\n1 NAME Al /Bo/\n1 DEAT\n2 DATE " + std::to_string(1000 + i) + "\n";
+    const char* surname = i < 400 ? "BO" : (i % 2 == 1 ? "Bo" : "bO");
+    same += "0 @I1@ INDI\n1 NAME Al /" + std::string(surname) + "/\n1 DEAT\n2 DATE " +
+            std::to_string(1000 + i) + "\n";
+  }
+  // Given names that fall through the file, so that each run's people come first in the order
+  // of the ones before, and each surname written in several ways: the way shown is that of the
+  // first person in order that has a small letter, whatever run holds that person.
+  std::string cases = "0 HEAD\n";
+  for (int i = 0; i < 900; ++i) {
+    const int given = 999 - i;
+    const char* smith = i % 3 == 0 ? "SMITH" : (i % 3 == 1 ? "Smith" : "smith");
+    const char* mack = i == 451 ? "Mack" : "MACK";
+    cases += "0 @S" + std::to_string(i) + "@ INDI\n1 NAME G" + std::to_string(given) + " /" +
+             (i % 2 == 0 ? smith : mack) + "/\n1 BIRT\n2 DATE " + std::to_string(1500 + i % 7) +
+             "\n";
   }
   testing_support::WriteFile(dir_.File("data/same.GED"), same + "0 TRLR\n");
-  for (const char* name : {"gen", "same"}) {
+  testing_support::WriteFile(dir_.File("data/cases.GED"), cases + "0 TRLR\n");
+  for (const char* name : {"gen", "same", "cases"}) {
     SCOPED_TRACE(name);
     GedcomDatabase* db = nullptr;
     ASSERT_TRUE(OpenDatabase(name, &db));
@@ -230,16 +240,26 @@ TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
         options.parts = parts;
         options.scan.smallestPart = 1;
         options.limits.memoryBytes = memory;
-        options.limits.mergeFanIn = 4;  // merge passes in every part with the small memory
+        options.limits.mergeFanIn = 4;  // merge passes of the surname records in little memory
         ASSERT_TRUE(BuildNameIndex(*db, ndx, options));
-        const std::string built = FileBytes(ndx);
+        const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+        ASSERT_NE(index, nullptr);
+        const std::string built = testing_support::NameIndexContents(*index);
         if (onePass.empty()) {
           onePass = built;
-          ASSERT_GT(onePass.size(), 64u);
+          ASSERT_EQ(built.find("damaged"), std::string::npos);
         } else {
-          EXPECT_TRUE(built == onePass) << parts << " parts, " << memory << " bytes of memory";
+          EXPECT_EQ(built, onePass) << parts << " parts, " << memory << " bytes of memory";
         }
       }
+    }
+    if (std::string_view(name) == "same") {
+      EXPECT_NE(onePass.find("  bO [BO]: 600 people"), std::string::npos) << onePass;
+    } else if (std::string_view(name) == "cases") {
+      EXPECT_NE(onePass.find("  Mack [MACK]: 450 people"), std::string::npos);
+      // S898, the last of the Smiths, sorts first (G101) and writes "Smith" (898 % 3 == 1).
+      EXPECT_NE(onePass.find("  Smith [SMITH]: 450 people\n    S898|"), std::string::npos)
+          << onePass.substr(0, 2000);
     }
   }
   // No temporary file is left behind.

@@ -116,6 +116,97 @@ TEST(NameRecordSorter, GivesKeyOrderAndKeepsTheOrderOfEqualKeys) {
   }
 }
 
+// Keeps the runs a sorter hands out, each as it came, and can fail at a given record.
+class RunCollector final : public SortedRunConsumer {
+ public:
+  struct Run {
+    std::size_t announcedCount = 0;
+    std::uint64_t announcedPayloadBytes = 0;
+    std::vector<Record> records;
+    std::uint64_t payloadBytes = 0;
+    bool ended = false;
+  };
+
+  bool BeginRun(std::size_t count, std::uint64_t payloadBytes) override {
+    Run run;
+    run.announcedCount = count;
+    run.announcedPayloadBytes = payloadBytes;
+    runs.push_back(std::move(run));
+    return true;
+  }
+  bool Take(std::string_view key, std::string_view payload) override {
+    if (++taken == failAt) return false;
+    Record record{std::string(key)};
+    std::memcpy(&record.number, payload.data(), std::min<std::size_t>(payload.size(), 4));
+    runs.back().records.push_back(std::move(record));
+    runs.back().payloadBytes += payload.size();
+    return true;
+  }
+  bool EndRun() override {
+    runs.back().ended = true;
+    return true;
+  }
+
+  std::vector<Run> runs;
+  std::size_t taken = 0;
+  std::size_t failAt = 0;  // 0: never
+};
+
+TEST(NameRecordSorter, HandsEachFullBatchOutSortedInsteadOfWritingRuns) {
+  for (const std::size_t memory : {std::size_t{4096}, std::size_t{64 * 1024}, std::size_t{1} << 24}) {
+    SCOPED_TRACE(memory);
+    const TempDir dir;
+    const std::vector<Record> records = TrickyRecords(5000, 29);
+    RunCollector collector;
+    {
+      NameRecordSorter sorter(dir.File("x.run"), {memory, 2});
+      sorter.HandRunsTo(&collector);
+      for (const Record& record : records) {
+        ASSERT_TRUE(sorter.Add(record.key, NumberBytes(record.number)));
+      }
+      ASSERT_TRUE(sorter.HandOutLastRun());
+      EXPECT_EQ(sorter.RunsWritten(), 0u);
+      EXPECT_TRUE(ListDirectory(dir.Path()).empty());  // no run file at all
+    }
+    if (memory == std::size_t{1} << 24) {
+      EXPECT_EQ(collector.runs.size(), 1u);
+    } else {
+      EXPECT_GT(collector.runs.size(), 3u);
+    }
+    // The runs are the batches in the order the records came, each whole and announced as it
+    // is, each in key order with equal keys in the order they came.
+    std::uint32_t nextNumber = 0;
+    for (RunCollector::Run& run : collector.runs) {
+      EXPECT_TRUE(run.ended);
+      ASSERT_EQ(run.records.size(), run.announcedCount);
+      EXPECT_EQ(run.payloadBytes, run.announcedPayloadBytes);
+      std::vector<Record> expected(records.begin() + nextNumber,
+                                   records.begin() + nextNumber +
+                                       static_cast<std::ptrdiff_t>(run.records.size()));
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const Record& a, const Record& b) { return a.key < b.key; });
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(run.records[i].key, expected[i].key) << "at " << i;
+        ASSERT_EQ(run.records[i].number, expected[i].number) << "at " << i;
+      }
+      nextNumber += static_cast<std::uint32_t>(run.records.size());
+    }
+    EXPECT_EQ(nextNumber, records.size());
+  }
+
+  // A consumer that fails fails the sorter for good.
+  const TempDir dir;
+  RunCollector failing;
+  failing.failAt = 10;
+  NameRecordSorter sorter(dir.File("x.run"), {4096, 2});
+  sorter.HandRunsTo(&failing);
+  bool added = true;
+  for (std::uint32_t i = 0; i < 1000 && added; ++i) added = sorter.Add("key", NumberBytes(i));
+  EXPECT_FALSE(added);
+  EXPECT_FALSE(sorter.Add("key", "more"));
+  EXPECT_FALSE(sorter.HandOutLastRun());
+}
+
 TEST(NameRecordSorter, CutsPartsLongerThanTheLimit) {
   const TempDir dir;
   NameRecordSorter sorter(dir.File("x.run"), {4096, 2});

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "foundation/output_sink.h"
 #include "support/data_directory.h"
 #include "support/generated_database.h"
+#include "support/name_index_contents.h"
 #include "support/test_support.h"
 
 using testing_support::ListDirectory;
@@ -387,40 +389,47 @@ TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOrEarlierOneRebuilt) 
 
   // A whole index of the right time in the earlier layout is built again in the current one.
   std::string earlier = testing_support::ReadFile(NdxName("family")).value_or("");
-  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX2");
-  earlier.replace(0, 8, "TOLVNDX1");
+  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX3");
+  earlier.replace(0, 8, "TOLVNDX2");
   WriteFile(NdxName("family"), earlier);
   std::filesystem::last_write_time(NdxName("family"), later);
   const std::unique_ptr<NameIndex> current = OpenNameIndex(*db);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(People(*current, "Smith").size(), 5u);
-  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX2");
+  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX3");
   EXPECT_EQ(ListDirectory(dir_.File("data")),
             (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
 }
 
-TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameFile) {
+TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameIndex) {
   GenerateDatabase(dir_.File("data/big.GED"), 3000);
   GedcomDatabase* db = Open("big");
   ASSERT_NE(db, nullptr);
-  ASSERT_TRUE(BuildNameIndex(*db, dir_.File("one.NDX")));
-  // About a hundred runs of 4 KiB, merged two at a time in several passes.
+  ASSERT_TRUE(BuildNameIndex(*db, NdxName("big")));
+  const std::unique_ptr<NameIndex> inMemory = OpenNameIndex(*db);
+  ASSERT_NE(inMemory, nullptr);
+  const std::string expected = testing_support::NameIndexContents(*inMemory);
+  EXPECT_EQ(expected.find("damaged"), std::string::npos);
+  // About a hundred runs of 4 KiB, whose surname records are merged two at a time in passes.
   NameIndexOptions small;
   small.limits.memoryBytes = 4096;
   small.limits.mergeFanIn = 2;
   ASSERT_TRUE(BuildNameIndex(*db, dir_.File("many.NDX"), small));
-  const std::optional<std::string> one = testing_support::ReadFile(dir_.File("one.NDX"));
-  const std::optional<std::string> many = testing_support::ReadFile(dir_.File("many.NDX"));
-  ASSERT_TRUE(one && many);
-  EXPECT_GT(one->size(), 3000u * 20);
-  EXPECT_TRUE(*one == *many);
-  // Nothing is left behind but the two files and the database's own.
-  EXPECT_EQ(ListDirectory(dir_.Path()), (std::vector<std::string>{"data", "many.NDX", "one.NDX"}));
-  EXPECT_EQ(ListDirectory(dir_.File("data")), (std::vector<std::string>{"big.GED", "big.IDX"}));
-
-  // Every person is in it once, under the surname of the NAME line.
+  std::filesystem::rename(dir_.File("many.NDX"), NdxName("big"));
+  struct stat built {};
+  ASSERT_EQ(stat(NdxName("big").c_str(), &built), 0);
+  // Nothing is left behind but the index and the database's own files.
+  EXPECT_EQ(ListDirectory(dir_.Path()), (std::vector<std::string>{"data"}));
+  EXPECT_EQ(ListDirectory(dir_.File("data")),
+            (std::vector<std::string>{"big.GED", "big.IDX", "big.NDX"}));
   const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
   ASSERT_NE(index, nullptr);
+  struct stat used {};
+  ASSERT_EQ(stat(NdxName("big").c_str(), &used), 0);
+  EXPECT_EQ(used.st_ino, built.st_ino);  // the index of the little memory, not built again
+  EXPECT_EQ(testing_support::NameIndexContents(*index), expected);
+
+  // Every person is in it once, under the surname of the NAME line.
   EXPECT_EQ(index->personCount, 3000u);
   std::uint64_t listed = 0;
   NameSurname surname;
@@ -433,6 +442,29 @@ TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameFile) {
     }));
   }
   EXPECT_EQ(listed, 3000u);
+}
+
+TEST_F(NameIndexTest, ARangeThatPointsOutsideThePeopleIsAnError) {
+  GedcomDatabase* db = Database("family", kFamily);
+  NameIndexOptions small;
+  small.limits.memoryBytes = 4096;  // a run every few people: Smith in several ranges
+  ASSERT_NE(OpenNameIndex(*db, small), nullptr);
+  std::string bytes = testing_support::ReadFile(NdxName("family")).value_or("");
+  ASSERT_GT(bytes.size(), 72u);
+  std::uint64_t rangesAt = 0;
+  std::memcpy(&rangesAt, bytes.data() + 24, 8);  // the range table's offset in the header
+  ASSERT_LT(rangesAt + 12, bytes.size());
+  for (std::size_t i = 0; i < 8; ++i) bytes[rangesAt + i] = '\xFF';
+  const auto stamp = std::filesystem::last_write_time(NdxName("family"));
+  WriteFile(NdxName("family"), bytes);
+  std::filesystem::last_write_time(NdxName("family"), stamp);
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  NameSurname first;
+  ASSERT_TRUE(SurnameAt(*index, 0, &first));
+  EXPECT_FALSE(ReadSurnamePeople(*index, first, [](const NamePerson&) { return true; }));
+  // The other surnames are read as before.
+  EXPECT_EQ(People(*index, "Smith"), (std::vector<std::string>{"I3", "I2", "I4", "I1"}));
 }
 
 TEST_F(NameIndexTest, ProcessesBuildingAtOnceAllGetTheWholeIndex) {
