@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <numeric>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -187,28 +186,26 @@ RecordRoom RoomFor(const NameRecord& record) {
               record.deathDate.size()};
 }
 
-// The folded form of `part` (a view into the record's name) in `foldedName`, the name folded in
-// place.
-std::string_view FoldedPart(const NameRecord& record, const std::string& foldedName,
+// The folded form of `part` (a view into `name`) in `foldedName`, the name folded in place.
+std::string_view FoldedPart(std::string_view name, const std::string& foldedName,
                             std::string_view part) {
   // An empty part may lie anywhere (SplitName gives an empty view for a missing surname).
   if (part.empty()) return {};
   return std::string_view(foldedName)
-      .substr(static_cast<std::size_t>(part.data() - record.name.data()), part.size());
+      .substr(static_cast<std::size_t>(part.data() - name.data()), part.size());
 }
 
 // What the sort key of a person is made of, found before it is written: the parts of the name,
-// their folded form and the initial (whose first bytes tell the half of the keys).
+// their folded form and the initial of the surname.
 struct KeyParts {
   NameParts parts;
   bool foldedInPlace = false;  // the folded name in the scratch space holds the parts in place
   InitialBytes initial;
 };
 
-// The parts of the sort key of a person; `foldedName` is scratch space that must outlive their
-// use by WriteSortKey.
-KeyParts FindKeyParts(const NameRecord& record, NameTextForm form, std::string* foldedName) {
-  const std::string_view name = record.name;
+// The parts of the sort key of a person named `name`; `foldedName` is scratch space that must
+// outlive their use by WriteSortKey.
+KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::string* foldedName) {
   KeyParts key;
   key.parts = SplitName(name);
   // The name is folded as a whole and its parts taken from where they stand: folding works
@@ -217,28 +214,30 @@ KeyParts FindKeyParts(const NameRecord& record, NameTextForm form, std::string* 
   if (foldedName->size() < name.size()) foldedName->resize(name.size());
   key.foldedInPlace = FoldCaseInto(name, form, *foldedName) == name.size();
   key.initial = key.foldedInPlace
-                    ? InitialBytesOf(FoldedPart(record, *foldedName, key.parts.surname), form)
+                    ? InitialBytesOf(FoldedPart(name, *foldedName, key.parts.surname), form)
                     : InitialOfSurname(key.parts.surname, form);
   return key;
 }
 
-// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
-// then 0, the folded given names (joined as GivenNamesOfName joins them), 0, the birth year
-// (big-endian, unknown last) and the identifier. Gives the length of the directory prefix.
-std::size_t WriteSortKey(const NameRecord& record, NameTextForm form, const KeyParts& parts,
-                         const std::string& foldedName, RecordWriter& key) {
+// The texts of a person that its sort key is made of.
+struct KeyTexts {
+  std::string_view name;
+  std::string_view birthDate;
+  std::string_view id;
+};
+
+// The part of the sort key behind the surname's directory prefix: 0, the folded given names
+// (joined as GivenNamesOfName joins them), 0, the birth year (big-endian, unknown last) and the
+// identifier. Within one surname it alone orders the people.
+void WriteKeyTail(const KeyTexts& texts, NameTextForm form, const KeyParts& parts,
+                  const std::string& foldedName, RecordWriter& key) {
   const auto putFolded = [&](std::string_view part) {
     if (parts.foldedInPlace) {
-      key.Put(FoldedPart(record, foldedName, part));
+      key.Put(FoldedPart(texts.name, foldedName, part));
     } else {
       key.PutFolded(part, form);
     }
   };
-  key.PutByte(static_cast<std::uint8_t>(parts.initial.initialClass));
-  key.Put(parts.initial.Text());
-  key.PutByte(0);
-  putFolded(parts.parts.surname);
-  const std::size_t prefixLength = key.Written();
   key.PutByte(0);
   putFolded(parts.parts.given.before);
   if (!parts.parts.given.after.empty()) {
@@ -246,9 +245,25 @@ std::size_t WriteSortKey(const NameRecord& record, NameTextForm form, const KeyP
     putFolded(parts.parts.given.after);
   }
   key.PutByte(0);
-  const std::uint32_t year = LifespanYear(record.birthDate);
+  const std::uint32_t year = LifespanYear(texts.birthDate);
   key.PutBigEndian32(year == 0 ? kUnknownYear : year);
-  key.PutFolded(record.id, NameTextForm::kCodePage850);
+  key.PutFolded(texts.id, NameTextForm::kCodePage850);
+}
+
+// The sort key of a person: the surname's directory prefix (class, initial, 0, folded surname),
+// then its tail (WriteKeyTail). Gives the length of the directory prefix.
+std::size_t WriteSortKey(const NameRecord& record, NameTextForm form, const KeyParts& parts,
+                         const std::string& foldedName, RecordWriter& key) {
+  key.PutByte(static_cast<std::uint8_t>(parts.initial.initialClass));
+  key.Put(parts.initial.Text());
+  key.PutByte(0);
+  if (parts.foldedInPlace) {
+    key.Put(FoldedPart(record.name, foldedName, parts.parts.surname));
+  } else {
+    key.PutFolded(parts.parts.surname, form);
+  }
+  const std::size_t prefixLength = key.Written();
+  WriteKeyTail({record.name, record.birthDate, record.id}, form, parts, foldedName, key);
   return prefixLength;
 }
 
@@ -277,7 +292,7 @@ class PersonRecords {
 
   // False once the sorter has failed.
   bool Add(const NameRecord& record) {
-    const KeyParts parts = FindKeyParts(record, form_, &foldedName_);
+    const KeyParts parts = FindKeyParts(record.name, form_, &foldedName_);
     const RecordRoom room = RoomFor(record);
     if (room.key <= NameRecordSorter::kPartLimit && room.payload <= NameRecordSorter::kPartLimit) {
       const std::span<char> space = sorter_.BeginRecord(room.key + room.payload);
@@ -758,21 +773,6 @@ bool ReadPersonEntry(ByteReader& reader, NamePerson* person) {
   return true;
 }
 
-// The sort key the build gave the person of `entry` (WriteSortKey), from the texts the entry
-// holds; `foldedName` is scratch space.
-std::string SortKeyOfEntry(const NamePerson& entry, NameTextForm form, std::string* foldedName) {
-  NameRecord record;
-  record.id.assign(entry.id);
-  record.name.assign(entry.name);
-  record.birthDate.assign(entry.birthDate);
-  std::string key(RoomFor(record).key, '\0');
-  RecordWriter writer(key);
-  const KeyParts parts = FindKeyParts(record, form, foldedName);
-  WriteSortKey(record, form, parts, *foldedName, writer);
-  key.resize(writer.Written());
-  return key;
-}
-
 }  // namespace
 
 NameTextForm NameTextFormOf(const GedcomDatabase& db) {
@@ -933,29 +933,71 @@ bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
   };
   // The people of one run are in order already.
   if (surname.rangeCount == 1) return readRange(visit);
-  // Those of several runs are ordered by their sort keys, made again from their entries as the
-  // build made them; a stable sort keeps the ranges' order, which is the file's, for equal keys.
-  std::vector<NamePerson> people;
+  // Those of several runs are merged by the tails of their sort keys (WriteKeyTail, behind the
+  // surname all share), made again from their entries as the build made them; of equal keys the
+  // person of the earlier range, which is earlier in the file, comes first.
+  struct KeyedPerson {
+    NamePerson person;
+    // The tail's bytes 1 to 16 (behind its 0) as two big-endian words, 0 behind its end: most
+    // comparisons look at them alone.
+    std::uint64_t head[2] = {};
+    std::size_t tailAt = 0;  // the tail's bytes from 1 on in `tails`
+    std::size_t tailLength = 0;
+  };
+  std::vector<KeyedPerson> people;
   people.reserve(surname.personCount);
-  for (std::uint32_t r = 0; r < surname.rangeCount; ++r) {
-    if (!readRange([&people](const NamePerson& person) {
-          people.push_back(person);
-          return true;
-        })) {
-      return false;
-    }
-  }
-  std::vector<std::string> keys(people.size());
+  std::vector<std::size_t> rangeEnds;
+  std::string tails;
   std::string foldedName;
-  for (std::size_t i = 0; i < people.size(); ++i) {
-    keys[i] = SortKeyOfEntry(people[i], index.form, &foldedName);
+  const auto keyed = [&](const NamePerson& person) {
+    const KeyParts parts = FindKeyParts(person.name, index.form, &foldedName);
+    const std::size_t room = person.name.size() + person.id.size() + 8;
+    const std::size_t at = tails.size();
+    tails.resize(at + room);
+    RecordWriter writer(std::span<char>(tails.data() + at, room));
+    WriteKeyTail({person.name, person.birthDate, person.id}, index.form, parts, foldedName,
+                 writer);
+    tails.resize(at + writer.Written());
+    KeyedPerson entry{person, {0, 0}, at + 1, writer.Written() - 1};
+    for (std::size_t i = 0; i < 16; ++i) {
+      const unsigned byte = i < entry.tailLength ? static_cast<unsigned char>(tails[at + 1 + i]) : 0u;
+      entry.head[i / 8] = (entry.head[i / 8] << 8) | byte;
+    }
+    people.push_back(entry);
+    return true;
+  };
+  for (std::uint32_t r = 0; r < surname.rangeCount; ++r) {
+    if (!readRange(keyed)) return false;
+    rangeEnds.push_back(people.size());
   }
-  std::vector<std::size_t> order(people.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-  for (const std::size_t i : order) {
-    if (!visit(people[i])) return false;
+  std::vector<std::size_t> next(surname.rangeCount);  // each range's next person
+  for (std::size_t r = 0; r < next.size(); ++r) next[r] = r == 0 ? 0 : rangeEnds[r - 1];
+  const auto tail = [&](const KeyedPerson& p) {
+    return std::string_view(tails).substr(p.tailAt, p.tailLength);
+  };
+  // A heap of the ranges by their next person; the first range of equal keys wins.
+  const auto after = [&](std::size_t a, std::size_t b) {
+    const KeyedPerson& x = people[next[a]];
+    const KeyedPerson& y = people[next[b]];
+    if (x.head[0] != y.head[0]) return x.head[0] > y.head[0];
+    if (x.head[1] != y.head[1]) return x.head[1] > y.head[1];
+    const int order = tail(x).compare(tail(y));
+    return order != 0 ? order > 0 : a > b;
+  };
+  std::vector<std::size_t> heap;
+  for (std::size_t r = 0; r < next.size(); ++r) {
+    if (next[r] != rangeEnds[r]) heap.push_back(r);
+  }
+  std::make_heap(heap.begin(), heap.end(), after);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), after);
+    const std::size_t r = heap.back();
+    if (!visit(people[next[r]].person)) return false;
+    if (++next[r] == rangeEnds[r]) {
+      heap.pop_back();
+    } else {
+      std::push_heap(heap.begin(), heap.end(), after);
+    }
   }
   return true;
 }
