@@ -4,11 +4,13 @@
 
 namespace {
 
-// The pause between two rounds, short: a round waits for the disk, not the processor, and what is
-// written while it waits is what the next round (or the writer's final flush) has to force. A
-// round with nothing to write returns at once, so the pause keeps such rounds from following
-// each other without end.
-constexpr std::chrono::microseconds kPause{500};
+// The pause between two rounds: what is written meanwhile is what the next round (or the writer's
+// final flush) has to force. A round waits for the disk, but each also costs the system some work
+// on the processors (the journal of the file system), which a writer that keeps both cores busy
+// feels: 5 ms let a name index build of a million people force its file in a few dozen rounds,
+// and leave its final flush a few megabytes at most. A round with nothing to write returns at
+// once, so the pause also keeps such rounds from following each other without end.
+constexpr std::chrono::milliseconds kPause{5};
 
 }  // namespace
 

@@ -304,7 +304,8 @@ class PersonRecords {
     aside_.resize(room.key + room.payload);
     const RecordLengths lengths = Write(record, parts, aside_);
     const std::string_view written(aside_);
-    return sorter_.Add(written.substr(0, lengths.key), written.substr(lengths.key, lengths.payload));
+    return sorter_.Add(written.substr(0, lengths.key),
+                       written.substr(lengths.key, lengths.payload));
   }
 
  private:
@@ -371,16 +372,22 @@ class IndexSpace {
 // entry (8) and their number (4).
 constexpr std::size_t kRangeBytes = 12;
 
-// Writes each sorted run of a part's people into the index file as it comes, in room taken from
-// the IndexSpace, and gives the surname sorter of the part one record per surname of the run: the
+// Writes each sorted run of a thread's people into the index file as it comes, in room taken from
+// the IndexSpace, and gives the surname sorter of the part being read one record per surname of
+// the run (a run never holds people of two parts): the
 // surname's prefix as key, and as payload where its people stand in the file (8 bytes), how many
 // they are (4), and the way of writing it the run offers (DisplayChoice: whether it has a small
 // letter, 1 byte; the rest of the sort key of its person, a text; the surname as written).
 class PeopleRunWriter final : public SortedRunConsumer {
  public:
-  PeopleRunWriter(FileHandle out, IndexSpace& space, NameRecordSorter& surnameRuns)
-      : space_(space), people_(out, kHeaderSize), surnameRuns_(surnameRuns) {
+  PeopleRunWriter(FileHandle out, IndexSpace& space) : space_(space), people_(out, kHeaderSize) {
     people_.StartWritingToDiskAsWritten();
+  }
+
+  // The surname sorter of the part whose people come next, and the count of its records.
+  void StartPart(NameRecordSorter* surnameRuns, std::uint64_t* surnameRunCount) {
+    surnameRuns_ = surnameRuns;
+    surnameRunCount_ = surnameRunCount;
   }
 
   bool BeginRun(std::size_t count, std::uint64_t payloadBytes) override {
@@ -422,10 +429,9 @@ class PeopleRunWriter final : public SortedRunConsumer {
     return true;
   }
 
-  bool EndRun() override { return CloseSurname() && people_.Flush() && people_.Written() == runEnd_; }
-
-  // The records given to the surname sorter: the ranges of the index's range table.
-  [[nodiscard]] std::uint64_t SurnameRuns() const { return surnameRunCount_; }
+  bool EndRun() override {
+    return CloseSurname() && people_.Flush() && people_.Written() == runEnd_;
+  }
 
  private:
   bool CloseSurname() {
@@ -437,13 +443,14 @@ class PeopleRunWriter final : public SortedRunConsumer {
     payload_.push_back(display_.hasSmallLetter ? 1 : 0);
     PutText(&payload_, display_.orderKey);
     payload_.append(CutText(display_.display));
-    ++surnameRunCount_;
-    return surnameRuns_.Add(prefix_, payload_);
+    ++*surnameRunCount_;
+    return surnameRuns_->Add(prefix_, payload_);
   }
 
   IndexSpace& space_;
   CountingFileWriter people_;
-  NameRecordSorter& surnameRuns_;
+  NameRecordSorter* surnameRuns_ = nullptr;
+  std::uint64_t* surnameRunCount_ = nullptr;
   std::uint64_t runEnd_ = 0;
   bool open_ = false;
   std::string prefix_;
@@ -451,7 +458,6 @@ class PeopleRunWriter final : public SortedRunConsumer {
   std::uint32_t count_ = 0;
   DisplayChoice display_;
   std::string payload_;
-  std::uint64_t surnameRunCount_ = 0;
 };
 
 // Writes the range table and the surname entries from the surname records of every run, merged
@@ -559,23 +565,28 @@ FileHandle CreateFresh(const std::string& name) {
 // million people of a few thousand surnames is well below a megabyte.
 constexpr std::size_t kSurnameRunMemory = 2 * 1024 * 1024;
 
-// One part of the pass: the sorter of its people, whose runs go straight into the index file,
-// and the sorter of the surname records of those runs.
-struct PartSorters {
-  PartSorters(const std::string& tempPrefix, const NameSortLimits& peopleLimits,
-              const NameSortLimits& surnameLimits, NameTextForm form, FileHandle out,
-              IndexSpace& space)
-      : people(tempPrefix, peopleLimits),
-        surnames(tempPrefix, surnameLimits),
-        runs(out, space, surnames),
-        records(form, people) {
+// A thread of the pass: the sorter of the people it reads, whose runs go straight into the index
+// file.
+struct PassThread {
+  PassThread(const std::string& tempPrefix, const NameSortLimits& limits, NameTextForm form,
+             FileHandle out, IndexSpace& space)
+      : people(tempPrefix, limits), runs(out, space), records(form, people) {
     people.HandRunsTo(&runs);
   }
 
   NameRecordSorter people;
-  NameRecordSorter surnames;
   PeopleRunWriter runs;
   PersonRecords records;
+};
+
+// A part of the pass: the sorter of the surname records of its runs, and the thread reading it.
+struct PassPart {
+  PassPart(const std::string& tempPrefix, const NameSortLimits& limits)
+      : surnames(tempPrefix, limits) {}
+
+  NameRecordSorter surnames;
+  std::uint64_t surnameRuns = 0;  // records given to `surnames`: ranges of the range table
+  PassThread* thread = nullptr;
 };
 
 // Writes, behind the surname entries, the table of their offsets and the initials, then the
@@ -619,54 +630,56 @@ bool WriteTablesAndHeader(FileHandle out, NameTextForm form, std::uint64_t range
 bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandle out,
                     const NameIndexOptions& options, DiskFlusher& flusher) {
   const NameTextForm form = NameTextFormOf(db);
-  // The pass runs in parts on the processor's cores where the file is large. Each part sorts its
-  // people in a share of the memory and writes each sorted batch into the index file as it is
-  // full; the people of one surname are so in one range of each run, and a surname entry lists
-  // its ranges. What is left at the end is the last batch of each part and the surname entries.
-  const std::size_t partCount =
-      CanScanInParts(db, options.scan) ? std::max<std::size_t>(options.parts, 1) : 1;
+  // The pass runs in parts on the processor's cores where the file is large. Each thread sorts
+  // the people it reads in a share of the memory and writes each sorted batch into the index file
+  // when it is full or a part ends; the people of one surname are so in one range of each run,
+  // and a surname entry lists its ranges. What is left at the end is the surname entries.
+  const bool inParts = CanScanInParts(db, options.scan);
+  const std::size_t threadCount = inParts ? std::max<std::size_t>(options.threads, 1) : 1;
+  const std::size_t partCount = inParts ? std::max<std::size_t>(options.parts, threadCount) : 1;
   NameSortLimits peopleLimits = options.limits;
-  peopleLimits.memoryBytes /= partCount;
+  peopleLimits.memoryBytes /= threadCount;
   NameSortLimits surnameLimits = options.limits;
   surnameLimits.memoryBytes = std::min(kSurnameRunMemory, peopleLimits.memoryBytes);
   IndexSpace space;
   // Temporary files are named as every index build names them (the prefix, ".", a counter), so
   // that a later build removes those of a build that was killed.
-  std::vector<std::unique_ptr<PartSorters>> parts;
+  std::vector<std::unique_ptr<PassThread>> threads;
+  for (std::size_t i = 0; i < threadCount; ++i) {
+    threads.push_back(std::make_unique<PassThread>(tempPrefix, peopleLimits, form, out, space));
+  }
+  std::vector<std::unique_ptr<PassPart>> parts;
   std::vector<NameRecordVisitor> visitors;
   for (std::size_t i = 0; i < partCount; ++i) {
-    parts.push_back(std::make_unique<PartSorters>(tempPrefix, peopleLimits, surnameLimits, form,
-                                                  out, space));
+    parts.push_back(std::make_unique<PassPart>(tempPrefix, surnameLimits));
     visitors.push_back([part = parts.back().get()](const NameRecord& record) {
-      return part->records.Add(record);
+      return part->thread->records.Add(record);
     });
   }
+  // A thread's runs belong to the part it reads: the batch it holds when a part ends is written
+  // as a run of its own.
+  NamePartWorkers workers;
+  workers.count = threadCount;
+  workers.began = [&](std::size_t part, std::size_t worker) {
+    parts[part]->thread = threads[worker].get();
+    threads[worker]->runs.StartPart(&parts[part]->surnames, &parts[part]->surnameRuns);
+  };
+  workers.ended = [&](std::size_t part, std::size_t /*worker*/) {
+    return parts[part]->thread->people.HandOutBatch();
+  };
   // The runs go to the disk while the pass goes on, so that the caller's final flush has little
   // left to wait for.
   flusher.Start();
-  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan);
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options.scan, workers);
   if (!scan.completed) return false;
 
-  // Each part used writes its last batch, and sorts its surname records (merging runs when they
-  // have many), on a thread of its own.
   const std::size_t mostRuns = std::max<std::size_t>(options.limits.mergeFanIn / scan.partsUsed, 2);
-  std::vector<char> finished(scan.partsUsed, 0);
-  {
-    const auto finish = [&parts, &finished, mostRuns](std::size_t i) {
-      finished[i] = parts[i]->people.HandOutLastRun() && parts[i]->surnames.Prepare(mostRuns);
-    };
-    std::vector<std::unique_ptr<WorkerThread>> workers;
-    for (std::size_t i = 1; i < scan.partsUsed; ++i) {
-      workers.push_back(std::make_unique<WorkerThread>([&finish, i] { finish(i); }));
-    }
-    finish(0);
-  }  // every worker joined
   std::vector<NameRecordSorter*> surnameSorters;
   std::uint64_t rangeCount = 0;
   for (std::size_t i = 0; i < scan.partsUsed; ++i) {
-    if (finished[i] == 0) return false;
+    if (!parts[i]->surnames.Prepare(mostRuns)) return false;
     surnameSorters.push_back(&parts[i]->surnames);
-    rangeCount += parts[i]->runs.SurnameRuns();
+    rangeCount += parts[i]->surnameRuns;
   }
   // The range table behind the people of every run (those of parts dropped by the pass included),
   // the surname entries behind it.
@@ -674,8 +687,9 @@ bool WriteNameIndex(GedcomDatabase& db, const std::string& tempPrefix, FileHandl
   const std::uint64_t directoryAt = rangesAt + rangeCount * kRangeBytes;
   DirectoryWriter directory(out, rangesAt, directoryAt);
   const bool merged = NameRecordSorter::FinishTogether(
-      surnameSorters,
-      [&directory](std::string_view key, std::string_view data) { return directory.Add(key, data); });
+      surnameSorters, [&directory](std::string_view key, std::string_view data) {
+        return directory.Add(key, data);
+      });
   if (!merged) return false;
   directory.Close();
   if (!directory.Flush() || directory.RangesEnd() != directoryAt) return false;
@@ -847,8 +861,7 @@ bool SurnameAt(const NameIndex& index, std::uint64_t i, NameSurname* surname) {
   std::uint64_t personCount = 0;
   std::string_view prefix;
   if (!reader.Number(8, &firstRange) || !reader.Number(4, &rangeCount) ||
-      !reader.Number(4, &personCount) || !reader.Text(&prefix) ||
-      !reader.Text(&surname->display)) {
+      !reader.Number(4, &personCount) || !reader.Text(&prefix) || !reader.Text(&surname->display)) {
     return false;
   }
   const std::size_t zero = prefix.find('\0', 1);
@@ -955,12 +968,12 @@ bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
     const std::size_t at = tails.size();
     tails.resize(at + room);
     RecordWriter writer(std::span<char>(tails.data() + at, room));
-    WriteKeyTail({person.name, person.birthDate, person.id}, index.form, parts, foldedName,
-                 writer);
+    WriteKeyTail({person.name, person.birthDate, person.id}, index.form, parts, foldedName, writer);
     tails.resize(at + writer.Written());
     KeyedPerson entry{person, {0, 0}, at + 1, writer.Written() - 1};
     for (std::size_t i = 0; i < 16; ++i) {
-      const unsigned byte = i < entry.tailLength ? static_cast<unsigned char>(tails[at + 1 + i]) : 0u;
+      const unsigned byte =
+          i < entry.tailLength ? static_cast<unsigned char>(tails[at + 1 + i]) : 0u;
       entry.head[i / 8] = (entry.head[i / 8] << 8) | byte;
     }
     people.push_back(entry);

@@ -73,9 +73,11 @@ struct NameIndex {
 
 // How a name index is built; the defaults are what the program uses.
 struct NameIndexOptions {
-  NameSortLimits limits;  // shared by the parts of the pass
-  // The parts the pass over a large file is cut into, read at once on threads of their own.
-  std::size_t parts = 2;
+  NameSortLimits limits;  // shared by the threads of the pass
+  // Threads that read the parts of a large file at once, and the parts it is cut into (the
+  // first one per thread large, the rest small: ScanIndividualNamesInParts).
+  std::size_t threads = 2;
+  std::size_t parts = 12;
   NameScanOptions scan;
 };
 

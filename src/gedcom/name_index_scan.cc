@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -814,6 +815,20 @@ std::optional<SysPos> LevelZeroLineBehind(FileHandle h, SysPos from, SysPos end)
   return std::nullopt;
 }
 
+// The share of the work that lies before part `part` of `parts` read by `threads` threads: equal
+// parts when there are no more parts than threads; else the first `threads` parts share
+// kLeadingWork equally and the others the rest. The small parts at the end go to whichever thread
+// is free first, so the threads end within a small part of each other.
+constexpr double kLeadingWork = 0.7;
+
+double WorkBefore(std::size_t part, std::size_t parts, std::size_t threads) {
+  if (parts <= threads) return static_cast<double>(part) / static_cast<double>(parts);
+  if (part <= threads)
+    return kLeadingWork * static_cast<double>(part) / static_cast<double>(threads);
+  return kLeadingWork + (1 - kLeadingWork) * static_cast<double>(part - threads) /
+                            static_cast<double>(parts - threads);
+}
+
 }  // namespace
 
 bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
@@ -842,20 +857,22 @@ bool CanScanInParts(const GedcomDatabase& db, const NameScanOptions& options) {
 
 PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
                                           const std::vector<NameRecordVisitor>& visitors,
-                                          const NameScanOptions& options) {
+                                          const NameScanOptions& options,
+                                          const NamePartWorkers& workers) {
   PartedNameScan result;
   if (visitors.empty()) return result;
   const FileHandle h = db.file->Handle();
-  // Where each part begins: the start of the data, then a level-0 line near each even share of
-  // the work. A replaced system read (tests that fail reads by their count) keeps one part.
+  const std::size_t threads = std::clamp<std::size_t>(
+      workers.count == 0 ? visitors.size() : workers.count, 1, visitors.size());
+  // Where each part begins: the start of the data, then a level-0 line near each share of the
+  // work. A replaced system read (tests that fail reads by their count) keeps one part.
   std::vector<SysPos> starts{db.file->StartOfData()};
   if (visitors.size() > 1 && CanScanInParts(db, options)) {
     const SysPos size = GetFileSize(h);
     const SysPos data = starts.front();
     const WorkShares shares = SampleWork(h, data, size);
     for (std::size_t part = 1; part < visitors.size() && size > data; ++part) {
-      const SysPos share =
-          shares.PositionOf(static_cast<double>(part) / static_cast<double>(visitors.size()));
+      const SysPos share = shares.PositionOf(WorkBefore(part, visitors.size(), threads));
       if (share <= starts.back() || share - starts.back() < options.smallestPart ||
           size - share < options.smallestPart) {
         continue;
@@ -864,31 +881,49 @@ PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
       if (start && *start > starts.back()) starts.push_back(*start);
     }
   }
-  if (starts.size() == 1) {
-    result.completed = ScanIndividualNames(db, visitors.front(), options);
-    result.partsUsed = 1;
-    return result;
-  }
 
-  // Each part is read by a collector of its own; the first on this thread, the others each on a
-  // thread of their own. A part ends where the next begins, as at the end of a file.
+  // Each part is read by a collector of its own, on the thread of the worker that took it. A
+  // part ends where the next begins, as at the end of a file.
   struct Part {
     std::unique_ptr<IndividualCollector> collector;
     LineBlocksEnd ended = LineBlocksEnd::kReadFailed;
+    bool endedWell = false;  // `workers.ended` agreed
   };
   std::vector<Part> parts(starts.size());
-  const auto scanPart = [&](std::size_t i) {
-    parts[i].collector =
-        std::make_unique<IndividualCollector>(db.ansel, /*datesWithSlack=*/true, visitors[i]);
-    const SysPos end = i + 1 < starts.size() ? starts[i + 1] : kToEndOfFile;
-    parts[i].ended = ScanBlocks(h, starts[i], end, options, *parts[i].collector);
+  std::atomic<std::size_t> nextPart{0};
+  // Set once a part has ended the pass or failed: the parts behind it need not be read.
+  std::atomic<bool> stopped{false};
+  const auto work = [&](std::size_t worker) {
+    for (;;) {
+      const std::size_t i = nextPart.fetch_add(1);
+      if (i >= parts.size() || stopped.load()) return;
+      if (workers.began) workers.began(i, worker);
+      Part& part = parts[i];
+      if (starts.size() == 1) {
+        // One part: the pass as ScanIndividualNames makes it (line by line where it must).
+        part.collector.reset();
+        const bool completed = ScanIndividualNames(db, visitors[i], options);
+        part.ended = completed ? LineBlocksEnd::kEnd : LineBlocksEnd::kReadFailed;
+      } else {
+        part.collector =
+            std::make_unique<IndividualCollector>(db.ansel, /*datesWithSlack=*/true, visitors[i]);
+        const SysPos end = i + 1 < starts.size() ? starts[i + 1] : kToEndOfFile;
+        part.ended = ScanBlocks(h, starts[i], end, options, *part.collector);
+      }
+      part.endedWell = !workers.ended || workers.ended(i, worker);
+      if (part.ended != LineBlocksEnd::kEnd || !part.endedWell ||
+          (part.collector && !part.collector->Completed())) {
+        stopped.store(true);
+      }
+    }
   };
   {
-    std::vector<std::unique_ptr<WorkerThread>> workers;
-    for (std::size_t i = 1; i < parts.size(); ++i) {
-      workers.push_back(std::make_unique<WorkerThread>([&scanPart, i] { scanPart(i); }));
+    std::vector<std::unique_ptr<WorkerThread>> threadsRunning;
+    const std::size_t others = starts.size() == 1 ? 0 : std::min(threads, starts.size()) - 1;
+    for (std::size_t worker = 1; worker <= others; ++worker) {
+      threadsRunning.push_back(std::make_unique<WorkerThread>([&work, worker] { work(worker); }));
     }
-    scanPart(0);
+    work(0);
   }  // every worker joined
 
   // The pass ends at the first part that a line ended (the TRLR line, a blank line): the parts
@@ -896,7 +931,9 @@ PartedNameScan ScanIndividualNamesInParts(GedcomDatabase& db,
   result.completed = true;
   for (const Part& part : parts) {
     ++result.partsUsed;
-    if (part.ended == LineBlocksEnd::kReadFailed || !part.collector->Completed()) {
+    const bool read = part.ended != LineBlocksEnd::kReadFailed && part.endedWell &&
+                      (!part.collector || part.collector->Completed());
+    if (!read) {
       result.completed = false;
       break;
     }

@@ -73,12 +73,27 @@ struct PartedNameScan {
   std::size_t partsUsed = 0;
 };
 
-// The pass of ScanIndividualNames cut into at most visitors.size() parts of about equal size,
-// read at once, the first on the calling thread and each other on a thread of its own: part i
-// hands the individuals that start in it, in file order, to visitors[i]. Parts begin at level-0
-// lines, which end every record, so each part reads as a file of its own and together they give
-// what one pass gives. Files the block scan cannot read, files too small for two parts of
-// options.smallestPart bytes, and a replaced system read (tests) make one part.
+// The threads that read the parts of a pass in parts, and what they tell of them.
+struct NamePartWorkers {
+  // Threads that read parts at once, the calling thread among them: each takes the next part
+  // not yet taken, in file order, whenever it is free. 0: one for each part.
+  std::size_t count = 0;
+  // Called on the thread that reads part `part`, as worker `worker` (below the number of
+  // threads): `began` before the part's first individual, `ended` after its last (the part read
+  // to its end, or ended by a line). False from `ended` fails the pass.
+  std::function<void(std::size_t part, std::size_t worker)> began;
+  std::function<bool(std::size_t part, std::size_t worker)> ended;
+};
+
+// The pass of ScanIndividualNames cut into at most visitors.size() parts, read at once by the
+// threads of `workers`: part i hands the individuals that start in it, in file order, to
+// visitors[i]. Parts begin at level-0 lines, which end every record, so each part reads as a file
+// of its own and together they give what one pass gives. With no more parts than threads the
+// parts are about equal in work; with more, the first parts (one per thread) share 70 % of the
+// work and the others the rest in equal small parts, so that the threads end close together even
+// when one of them is held up. Once a line has ended the pass, no later part is begun. Files the
+// block scan cannot read, files too small for two parts of options.smallestPart bytes, and a
+// replaced system read (tests) make one part.
 [[nodiscard]] PartedNameScan ScanIndividualNamesInParts(
     GedcomDatabase& db, const std::vector<NameRecordVisitor>& visitors,
-    const NameScanOptions& options = {});
+    const NameScanOptions& options = {}, const NamePartWorkers& workers = {});

@@ -460,7 +460,7 @@ bool NameRecordSorter::HandOutRun() {
   return true;
 }
 
-bool NameRecordSorter::HandOutLastRun() {
+bool NameRecordSorter::HandOutBatch() {
   if (failed_) return false;
   if (ItemCount() != 0 && !HandOutRun()) return Fail();
   return true;

@@ -153,9 +153,10 @@ class NameRecordSorter {
   // use) when the memory is full, instead of being written to a run file; the records are not
   // merged. Called before the first record is added.
   void HandRunsTo(SortedRunConsumer* consumer) { consumer_ = consumer; }
-  // For a sorter that hands its runs out: sorts the last batch and hands it out too (nothing when
-  // it is empty). False when the consumer failed, now or before.
-  [[nodiscard]] bool HandOutLastRun();
+  // For a sorter that hands its runs out: sorts the records taken since the last run and hands
+  // them out as a run (nothing when there are none); the sorter then takes records again. False
+  // when the consumer failed, now or before.
+  [[nodiscard]] bool HandOutBatch();
 
   // Finish for several prepared sorters at once: hands every record of all of them to `visit` in
   // key order, records with equal keys by sorter (the first first) and within a sorter in the

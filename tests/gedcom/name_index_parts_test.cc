@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/file_ops.h"
@@ -61,22 +62,48 @@ struct PartedRecords {
   std::size_t partsUsed = 0;
 };
 
-PartedRecords InParts(GedcomDatabase& db, std::size_t parts, std::size_t smallestPart) {
-  std::vector<Records> perPart(parts);
+// The pass in `parts` parts read by `threads` threads (0: one per part). Each part's records
+// must come between the `began` and `ended` calls of its part, on the thread that began it.
+PartedRecords InParts(GedcomDatabase& db, std::size_t parts, std::size_t smallestPart,
+                      std::size_t threads = 0) {
+  struct PartLog {
+    Records records;
+    int began = 0;
+    int ended = 0;
+    std::size_t worker = 0;
+    bool recordOutside = false;  // a record before `began` or after `ended`
+  };
+  std::vector<PartLog> logs(parts);
   std::vector<NameRecordVisitor> visitors;
   for (std::size_t i = 0; i < parts; ++i) {
-    visitors.push_back([&records = perPart[i]](const NameRecord& r) {
-      records.push_back(RecordText(r));
+    visitors.push_back([&log = logs[i]](const NameRecord& r) {
+      if (log.began != 1 || log.ended != 0) log.recordOutside = true;
+      log.records.push_back(RecordText(r));
       return true;
     });
   }
   NameScanOptions options = SmallBlocks();
   options.smallestPart = smallestPart;
-  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options);
+  NamePartWorkers workers;
+  workers.count = threads;
+  workers.began = [&logs](std::size_t part, std::size_t worker) {
+    ++logs[part].began;
+    logs[part].worker = worker;
+  };
+  workers.ended = [&logs, threads, parts](std::size_t part, std::size_t worker) {
+    ++logs[part].ended;
+    EXPECT_EQ(logs[part].worker, worker) << "part " << part;
+    EXPECT_LT(worker, threads == 0 ? parts : threads);
+    return true;
+  };
+  const PartedNameScan scan = ScanIndividualNamesInParts(db, visitors, options, workers);
   PartedRecords result;
   result.partsUsed = scan.partsUsed;
   for (std::size_t i = 0; i < scan.partsUsed; ++i) {
-    result.records.insert(result.records.end(), perPart[i].begin(), perPart[i].end());
+    EXPECT_EQ(logs[i].began, 1) << "part " << i;
+    EXPECT_EQ(logs[i].ended, 1) << "part " << i;
+    EXPECT_FALSE(logs[i].recordOutside) << "part " << i;
+    result.records.insert(result.records.end(), logs[i].records.begin(), logs[i].records.end());
   }
   result.records.push_back(scan.completed ? "completed" : "failed");
   return result;
@@ -146,9 +173,12 @@ TEST_F(NamePartsTest, PartsGiveTheRecordsOfOnePassWhereverTheCutFalls) {
         db.file = OpenBufferedFile(name, true);
         ASSERT_NE(db.file, nullptr);
         const Records expected = OnePass(db);
-        for (const std::size_t parts : {2u, 3u}) {
-          const PartedRecords got = InParts(db, parts, 1);
-          ASSERT_EQ(got.records, expected) << "padding " << front << ", " << parts << " parts";
+        // As many threads as parts, and more parts than threads.
+        for (const auto& [parts, threads] :
+             {std::pair<std::size_t, std::size_t>{2, 0}, {3, 0}, {5, 2}}) {
+          const PartedRecords got = InParts(db, parts, 1, threads);
+          ASSERT_EQ(got.records, expected)
+              << "padding " << front << ", " << parts << " parts, " << threads << " threads";
           split = split || got.partsUsed > 1;
         }
       }
@@ -166,9 +196,11 @@ TEST_F(NamePartsTest, ALineThatEndsThePassDropsThePartsBehindIt) {
   ASSERT_NE(db, nullptr);
   const Records expected = OnePass(*db);
   ASSERT_EQ(expected.size(), 201u);
-  const PartedRecords got = InParts(*db, 4, 1);
-  EXPECT_EQ(got.partsUsed, 1u);
-  EXPECT_EQ(got.records, expected);
+  for (const auto& [parts, threads] : {std::pair<std::size_t, std::size_t>{4, 0}, {9, 2}}) {
+    const PartedRecords got = InParts(*db, parts, 1, threads);
+    EXPECT_EQ(got.partsUsed, 1u);
+    EXPECT_EQ(got.records, expected);
+  }
 }
 
 TEST_F(NamePartsTest, AVisitorThatEndsItsPartFailsThePass) {
@@ -186,6 +218,18 @@ TEST_F(NamePartsTest, AVisitorThatEndsItsPartFailsThePass) {
   const PartedNameScan scan = ScanIndividualNamesInParts(*db, visitors, options);
   EXPECT_EQ(seen, 10);  // the second part ran, and stopped at its visitor's word
   EXPECT_FALSE(scan.completed);
+
+  // So does a part whose end is refused, and the first part that the pass uses is the last.
+  for (const std::size_t refused : {0u, 2u}) {
+    SCOPED_TRACE(refused);
+    const std::vector<NameRecordVisitor> all(4, [](const NameRecord&) { return true; });
+    NamePartWorkers workers;
+    workers.count = 2;
+    workers.ended = [refused](std::size_t part, std::size_t) { return part != refused; };
+    const PartedNameScan refusedScan = ScanIndividualNamesInParts(*db, all, options, workers);
+    EXPECT_FALSE(refusedScan.completed);
+    EXPECT_EQ(refusedScan.partsUsed, refused + 1);
+  }
 }
 
 TEST_F(NamePartsTest, SmallFilesAndFilesWithoutAPlaceToCutAreOnePart) {
@@ -234,9 +278,11 @@ TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
     ASSERT_TRUE(OpenDatabase(name, &db));
     const std::string ndx = dir_.File(std::string("data/") + name + ".NDX");
     std::string onePass;
-    for (const std::size_t parts : {1u, 2u, 3u}) {
+    for (const auto& [threads, parts] :
+         {std::pair<std::size_t, std::size_t>{1, 1}, {2, 2}, {2, 7}, {3, 5}}) {
       for (const std::size_t memory : {std::size_t{32} << 20, std::size_t{16} << 10}) {
         NameIndexOptions options;
+        options.threads = threads;
         options.parts = parts;
         options.scan.smallestPart = 1;
         options.limits.memoryBytes = memory;
@@ -249,7 +295,8 @@ TEST_F(NamePartsTest, TheIndexBuiltInPartsIsTheIndexOfOnePass) {
           onePass = built;
           ASSERT_EQ(built.find("damaged"), std::string::npos);
         } else {
-          EXPECT_EQ(built, onePass) << parts << " parts, " << memory << " bytes of memory";
+          EXPECT_EQ(built, onePass)
+              << threads << " threads, " << parts << " parts, " << memory << " bytes of memory";
         }
       }
     }

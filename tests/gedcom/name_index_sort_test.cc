@@ -153,7 +153,8 @@ class RunCollector final : public SortedRunConsumer {
 };
 
 TEST(NameRecordSorter, HandsEachFullBatchOutSortedInsteadOfWritingRuns) {
-  for (const std::size_t memory : {std::size_t{4096}, std::size_t{64 * 1024}, std::size_t{1} << 24}) {
+  for (const std::size_t memory :
+       {std::size_t{4096}, std::size_t{64 * 1024}, std::size_t{1} << 24}) {
     SCOPED_TRACE(memory);
     const TempDir dir;
     const std::vector<Record> records = TrickyRecords(5000, 29);
@@ -164,7 +165,7 @@ TEST(NameRecordSorter, HandsEachFullBatchOutSortedInsteadOfWritingRuns) {
       for (const Record& record : records) {
         ASSERT_TRUE(sorter.Add(record.key, NumberBytes(record.number)));
       }
-      ASSERT_TRUE(sorter.HandOutLastRun());
+      ASSERT_TRUE(sorter.HandOutBatch());
       EXPECT_EQ(sorter.RunsWritten(), 0u);
       EXPECT_TRUE(ListDirectory(dir.Path()).empty());  // no run file at all
     }
@@ -180,9 +181,9 @@ TEST(NameRecordSorter, HandsEachFullBatchOutSortedInsteadOfWritingRuns) {
       EXPECT_TRUE(run.ended);
       ASSERT_EQ(run.records.size(), run.announcedCount);
       EXPECT_EQ(run.payloadBytes, run.announcedPayloadBytes);
-      std::vector<Record> expected(records.begin() + nextNumber,
-                                   records.begin() + nextNumber +
-                                       static_cast<std::ptrdiff_t>(run.records.size()));
+      std::vector<Record> expected(
+          records.begin() + nextNumber,
+          records.begin() + nextNumber + static_cast<std::ptrdiff_t>(run.records.size()));
       std::stable_sort(expected.begin(), expected.end(),
                        [](const Record& a, const Record& b) { return a.key < b.key; });
       for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -204,7 +205,7 @@ TEST(NameRecordSorter, HandsEachFullBatchOutSortedInsteadOfWritingRuns) {
   for (std::uint32_t i = 0; i < 1000 && added; ++i) added = sorter.Add("key", NumberBytes(i));
   EXPECT_FALSE(added);
   EXPECT_FALSE(sorter.Add("key", "more"));
-  EXPECT_FALSE(sorter.HandOutLastRun());
+  EXPECT_FALSE(sorter.HandOutBatch());
 }
 
 TEST(NameRecordSorter, CutsPartsLongerThanTheLimit) {

@@ -23,8 +23,8 @@ std::string NameIndexContents(const NameIndex& index) {
         text += "    " + std::string(person.id) + "|" + std::string(person.name) + "|" +
                 std::string(person.birthDate) + "|" + std::string(person.deathDate) + "|" +
                 (person.hasName ? "n" : "-") + (person.resnPrivacy ? "p" : "-") +
-                (person.hasDeathLine ? "d" : "-") + "|" +
-                std::to_string(person.earliestEventYear) + "\n";
+                (person.hasDeathLine ? "d" : "-") + "|" + std::to_string(person.earliestEventYear) +
+                "\n";
         return true;
       });
       if (!read) text += "damaged\n";
