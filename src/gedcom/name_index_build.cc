@@ -130,13 +130,7 @@ class PeopleRunWriter final : public SortedRunConsumer {
   bool Take(std::string_view key, std::string_view payload) override {
     ByteReader reader(payload.data(), payload.size());
     std::uint64_t prefixLength = 0;
-    std::uint64_t flagsAndYear = 0;
-    std::string_view id;
-    std::string_view name;
-    if (!reader.Number(2, &prefixLength) || prefixLength > key.size() ||
-        !reader.Number(3, &flagsAndYear) || !reader.ShortText(&id) || !reader.ShortText(&name)) {
-      return false;
-    }
+    if (!reader.Number(2, &prefixLength) || prefixLength > key.size()) return false;
     const std::string_view prefix = key.substr(0, static_cast<std::size_t>(prefixLength));
     if (!open_ || prefix != prefix_) {
       if (!CloseSurname()) return false;
@@ -149,6 +143,13 @@ class PeopleRunWriter final : public SortedRunConsumer {
     // Within a run the people come in sort order: once a way with a small letter is chosen, no
     // later one wins, and their names need not be looked at.
     if (!display_.hasSmallLetter || !display_.chosen) {
+      std::uint64_t flagsAndYear = 0;
+      std::string_view id;
+      std::string_view name;
+      if (!reader.Number(3, &flagsAndYear) || !reader.ShortText(&id) ||
+          !reader.ShortText(&name)) {
+        return false;
+      }
       const std::string_view written = SurnameOfName(name);
       display_.Offer(written, HasSmallLetter(written), key.substr(prefix.size()));
     }
