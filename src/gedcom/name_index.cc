@@ -100,6 +100,61 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// Reads the people of one range of a surname, one at a time, with the tail of each one's sort key
+// (WriteKeyTail, behind the surname all share) made again from the entry as the build made it.
+class RangeCursor {
+ public:
+  RangeCursor(const NameIndex& index, std::uint64_t first, std::uint64_t count)
+      : form_(index.form), reader_(index.mapping.Data(), index.mapping.Size()), left_(count) {
+    reader_.Seek(first);
+  }
+
+  // Moves to the next person (and makes its key when `keyed`); false at the end of the range, or
+  // with `failed` set when the entry is damaged.
+  bool Advance(bool keyed) {
+    if (left_ == 0) return false;
+    --left_;
+    person = NamePerson{};
+    if (!ReadPersonEntry(reader_, &person)) {
+      failed = true;
+      return false;
+    }
+    if (keyed) MakeKey();
+    return true;
+  }
+
+  // The key's tail behind its first byte (a 0), which all tails share.
+  [[nodiscard]] std::string_view Tail() const { return std::string_view(tail_).substr(1); }
+
+  NamePerson person;
+  // The tail's bytes 1 to 16 as two big-endian words, 0 behind its end: most comparisons look at
+  // them alone.
+  std::uint64_t head[2] = {};
+  bool failed = false;
+
+ private:
+  void MakeKey() {
+    const KeyParts parts = FindKeyTailParts(person.name, form_, &foldedName_);
+    const std::size_t room = person.name.size() + person.id.size() + 8;
+    tail_.resize(room);
+    RecordWriter writer(tail_);
+    WriteKeyTail({person.name, person.birthDate, person.id}, form_, parts, foldedName_, writer);
+    tail_.resize(writer.Written());
+    const std::string_view tail = Tail();
+    head[0] = head[1] = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+      const unsigned byte = i < tail.size() ? static_cast<unsigned char>(tail[i]) : 0u;
+      head[i / 8] = (head[i / 8] << 8) | byte;
+    }
+  }
+
+  NameTextForm form_;
+  ByteReader reader_;
+  std::uint64_t left_;
+  std::string tail_;
+  std::string foldedName_;
+};
+
 }  // namespace
 
 NameTextForm NameTextFormOf(const GedcomDatabase& db) {
@@ -241,88 +296,55 @@ std::optional<std::size_t> FindInitial(const NameIndex& index, std::string_view 
 
 bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
                        const NamePersonVisitor& visit) {
-  ByteReader ranges(index.mapping.Data(), index.mapping.Size());
-  ranges.Seek(surname.firstRange);
-  ByteReader entries(index.mapping.Data(), index.mapping.Size());
-  const auto readRange = [&](const auto& take) {
+  // The ranges, each read by a cursor of its own that holds its next person.
+  ByteReader table(index.mapping.Data(), index.mapping.Size());
+  table.Seek(surname.firstRange);
+  std::vector<RangeCursor> ranges;
+  ranges.reserve(surname.rangeCount);
+  for (std::uint32_t r = 0; r < surname.rangeCount; ++r) {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
-    if (!ranges.Number(8, &first) || !ranges.Number(4, &count) || first > index.rangesOffset) {
+    if (!table.Number(8, &first) || !table.Number(4, &count) || first > index.rangesOffset) {
       return false;
     }
-    entries.Seek(first);
-    for (std::uint64_t i = 0; i < count; ++i) {
-      NamePerson person;
-      if (!ReadPersonEntry(entries, &person) || !take(person)) return false;
-    }
-    return true;
-  };
-  // The people of one run are in order already.
-  if (surname.rangeCount == 1) return readRange(visit);
-  // Those of several runs are merged by the tails of their sort keys (WriteKeyTail, behind the
-  // surname all share), made again from their entries as the build made them; of equal keys the
-  // person of the earlier range, which is earlier in the file, comes first.
-  struct KeyedPerson {
-    NamePerson person;
-    // The tail's bytes 1 to 16 (behind its 0) as two big-endian words, 0 behind its end: most
-    // comparisons look at them alone.
-    std::uint64_t head[2] = {};
-    std::size_t tailAt = 0;  // the tail's bytes from 1 on in `tails`
-    std::size_t tailLength = 0;
-  };
-  std::vector<KeyedPerson> people;
-  people.reserve(surname.personCount);
-  std::vector<std::size_t> rangeEnds;
-  std::string tails;
-  std::string foldedName;
-  const auto keyed = [&](const NamePerson& person) {
-    const KeyParts parts = FindKeyParts(person.name, index.form, &foldedName);
-    const std::size_t room = person.name.size() + person.id.size() + 8;
-    const std::size_t at = tails.size();
-    tails.resize(at + room);
-    RecordWriter writer(std::span<char>(tails.data() + at, room));
-    WriteKeyTail({person.name, person.birthDate, person.id}, index.form, parts, foldedName, writer);
-    tails.resize(at + writer.Written());
-    KeyedPerson entry{person, {0, 0}, at + 1, writer.Written() - 1};
-    for (std::size_t i = 0; i < 16; ++i) {
-      const unsigned byte =
-          i < entry.tailLength ? static_cast<unsigned char>(tails[at + 1 + i]) : 0u;
-      entry.head[i / 8] = (entry.head[i / 8] << 8) | byte;
-    }
-    people.push_back(entry);
-    return true;
-  };
-  for (std::uint32_t r = 0; r < surname.rangeCount; ++r) {
-    if (!readRange(keyed)) return false;
-    rangeEnds.push_back(people.size());
+    ranges.emplace_back(index, first, count);
   }
-  std::vector<std::size_t> next(surname.rangeCount);  // each range's next person
-  for (std::size_t r = 0; r < next.size(); ++r) next[r] = r == 0 ? 0 : rangeEnds[r - 1];
-  const auto tail = [&](const KeyedPerson& p) {
-    return std::string_view(tails).substr(p.tailAt, p.tailLength);
-  };
-  // A heap of the ranges by their next person; the first range of equal keys wins.
-  const auto after = [&](std::size_t a, std::size_t b) {
-    const KeyedPerson& x = people[next[a]];
-    const KeyedPerson& y = people[next[b]];
+  // The people of one run are in order already.
+  if (ranges.size() == 1) {
+    RangeCursor& only = ranges.front();
+    while (only.Advance(/*keyed=*/false)) {
+      if (!visit(only.person)) return false;
+    }
+    return !only.failed;
+  }
+  // Those of several runs are merged by the tails of their sort keys: a heap of the ranges by
+  // their next person, of equal keys the earlier range (earlier in the file) first. Each person's
+  // key is made once, when it becomes its range's next, and nothing grows with the surname: a
+  // page of thousands of people takes no fresh memory, whose pages the system would have to
+  // clear one by one.
+  const auto after = [&ranges](std::size_t a, std::size_t b) {
+    const RangeCursor& x = ranges[a];
+    const RangeCursor& y = ranges[b];
     if (x.head[0] != y.head[0]) return x.head[0] > y.head[0];
     if (x.head[1] != y.head[1]) return x.head[1] > y.head[1];
-    const int order = tail(x).compare(tail(y));
+    const int order = x.Tail().compare(y.Tail());
     return order != 0 ? order > 0 : a > b;
   };
   std::vector<std::size_t> heap;
-  for (std::size_t r = 0; r < next.size(); ++r) {
-    if (next[r] != rangeEnds[r]) heap.push_back(r);
+  for (std::size_t r = 0; r < ranges.size(); ++r) {
+    if (ranges[r].Advance(/*keyed=*/true)) heap.push_back(r);
+    if (ranges[r].failed) return false;
   }
   std::make_heap(heap.begin(), heap.end(), after);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), after);
-    const std::size_t r = heap.back();
-    if (!visit(people[next[r]].person)) return false;
-    if (++next[r] == rangeEnds[r]) {
-      heap.pop_back();
-    } else {
+    RangeCursor& next = ranges[heap.back()];
+    if (!visit(next.person)) return false;
+    if (next.Advance(/*keyed=*/true)) {
       std::push_heap(heap.begin(), heap.end(), after);
+    } else {
+      if (next.failed) return false;
+      heap.pop_back();
     }
   }
   return true;

@@ -198,16 +198,17 @@ inline std::string_view FoldedPart(std::string_view name, const std::string& fol
 }
 
 // What the sort key of a person is made of, found before it is written: the parts of the name,
-// their folded form and the initial of the surname.
+// their folded form and (for the whole key, not its tail) the initial of the surname.
 struct KeyParts {
   NameParts parts;
   bool foldedInPlace = false;  // the folded name in the scratch space holds the parts in place
   InitialBytes initial;
 };
 
-// The parts of the sort key of a person named `name`; `foldedName` is scratch space that must
-// outlive their use by WriteSortKey.
-inline KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::string* foldedName) {
+// The parts of the tail of the sort key of a person named `name` (WriteKeyTail), without the
+// initial; `foldedName` is scratch space that must outlive their use.
+inline KeyParts FindKeyTailParts(std::string_view name, NameTextForm form,
+                                 std::string* foldedName) {
   KeyParts key;
   key.parts = SplitName(name);
   // The name is folded as a whole and its parts taken from where they stand: folding works
@@ -215,6 +216,13 @@ inline KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::stri
   // a malformed UTF-8 one keeps its length. When one does not, the parts are folded one by one.
   if (foldedName->size() < name.size()) foldedName->resize(name.size());
   key.foldedInPlace = FoldCaseInto(name, form, *foldedName) == name.size();
+  return key;
+}
+
+// The parts of the whole sort key of a person named `name` (WriteSortKey); `foldedName` is
+// scratch space that must outlive their use.
+inline KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::string* foldedName) {
+  KeyParts key = FindKeyTailParts(name, form, foldedName);
   key.initial = key.foldedInPlace
                     ? InitialBytesOf(FoldedPart(name, *foldedName, key.parts.surname), form)
                     : InitialOfSurname(key.parts.surname, form);

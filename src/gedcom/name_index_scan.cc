@@ -817,16 +817,28 @@ std::optional<SysPos> LevelZeroLineBehind(FileHandle h, SysPos from, SysPos end)
 
 // The share of the work that lies before part `part` of `parts` read by `threads` threads: equal
 // parts when there are no more parts than threads; else the first `threads` parts share
-// kLeadingWork equally and the others the rest. The small parts at the end go to whichever thread
-// is free first, so the threads end within a small part of each other.
+// kLeadingWork equally and the others the rest, in sizes that halve from one round of `threads`
+// parts to the next (with 2 threads and 6 parts: 35, 35, 10, 10, 5 and 5 %). The small parts at
+// the end go to whichever thread is free first, so the threads end within a small part of each
+// other, while each part costs the surname pages one range more.
 constexpr double kLeadingWork = 0.7;
 
 double WorkBefore(std::size_t part, std::size_t parts, std::size_t threads) {
   if (parts <= threads) return static_cast<double>(part) / static_cast<double>(parts);
-  if (part <= threads)
+  if (part <= threads) {
     return kLeadingWork * static_cast<double>(part) / static_cast<double>(threads);
-  return kLeadingWork + (1 - kLeadingWork) * static_cast<double>(part - threads) /
-                            static_cast<double>(parts - threads);
+  }
+  // Weights of the small parts: 1 for the first round, 1/2 for the next, and so on.
+  const auto weight = [threads](std::size_t small) {
+    return 1.0 / static_cast<double>(std::uint64_t{1} << std::min<std::size_t>(small / threads, 62));
+  };
+  double before = 0;
+  double total = 0;
+  for (std::size_t small = 0; small < parts - threads; ++small) {
+    if (small < part - threads) before += weight(small);
+    total += weight(small);
+  }
+  return kLeadingWork + (1 - kLeadingWork) * before / total;
 }
 
 }  // namespace
