@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -134,25 +135,31 @@ class RangeCursor {
 
  private:
   void MakeKey() {
-    const KeyParts parts = FindKeyTailParts(person.name, form_, &foldedName_);
+    // Only the given names are folded, part by part, as the build folds them when it cannot
+    // fold the name as a whole: the surname, which all share, is not part of the tail.
+    KeyParts parts;
+    parts.parts = SplitName(person.name);
     const std::size_t room = person.name.size() + person.id.size() + 8;
     tail_.resize(room);
     RecordWriter writer(tail_);
-    WriteKeyTail({person.name, person.birthDate, person.id}, form_, parts, foldedName_, writer);
+    WriteKeyTail({person.name, person.birthDate, person.id}, form_, parts, /*foldedName=*/{},
+                 writer);
     tail_.resize(writer.Written());
-    const std::string_view tail = Tail();
-    head[0] = head[1] = 0;
-    for (std::size_t i = 0; i < 16; ++i) {
-      const unsigned byte = i < tail.size() ? static_cast<unsigned char>(tail[i]) : 0u;
-      head[i / 8] = (head[i / 8] << 8) | byte;
+    // The tail's bytes 1 to 16, 0 behind its end; the room behind what was written is there.
+    const std::size_t length = tail_.size();
+    tail_.resize(std::max<std::size_t>(length, 17), '\0');
+    for (std::size_t word = 0; word < 2; ++word) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, tail_.data() + 1 + 8 * word, 8);
+      head[word] = __builtin_bswap64(bytes);
     }
+    tail_.resize(length);
   }
 
   NameTextForm form_;
   ByteReader reader_;
   std::uint64_t left_;
   std::string tail_;
-  std::string foldedName_;
 };
 
 }  // namespace

@@ -205,24 +205,17 @@ struct KeyParts {
   InitialBytes initial;
 };
 
-// The parts of the tail of the sort key of a person named `name` (WriteKeyTail), without the
-// initial; `foldedName` is scratch space that must outlive their use.
-inline KeyParts FindKeyTailParts(std::string_view name, NameTextForm form,
-                                 std::string* foldedName) {
+// The parts of the whole sort key of a person named `name` (WriteSortKey); `foldedName` is
+// scratch space that must outlive their use.
+inline KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::string* foldedName) {
   KeyParts key;
   key.parts = SplitName(name);
   // The name is folded as a whole and its parts taken from where they stand: folding works
   // character by character, the parts begin and end beside ASCII bytes, and every character but
-  // a malformed UTF-8 one keeps its length. When one does not, the parts are folded one by one.
+  // a malformed UTF-8 one keeps its length. When one does not, the parts are folded one by one,
+  // which gives the same key.
   if (foldedName->size() < name.size()) foldedName->resize(name.size());
   key.foldedInPlace = FoldCaseInto(name, form, *foldedName) == name.size();
-  return key;
-}
-
-// The parts of the whole sort key of a person named `name` (WriteSortKey); `foldedName` is
-// scratch space that must outlive their use.
-inline KeyParts FindKeyParts(std::string_view name, NameTextForm form, std::string* foldedName) {
-  KeyParts key = FindKeyTailParts(name, form, foldedName);
   key.initial = key.foldedInPlace
                     ? InitialBytesOf(FoldedPart(name, *foldedName, key.parts.surname), form)
                     : InitialOfSurname(key.parts.surname, form);
