@@ -1,6 +1,7 @@
 #include "render/person_links.h"
 
 #include <string>
+#include <utility>
 
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
@@ -67,6 +68,13 @@ void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_vie
   if (!isPrivate) page.out.Write("</a>");
 }
 
+// The life span behind a link, unless the verdict hides it.
+void WriteLifespanBehind(const Page& page, const PersonPrivacy& privacy,
+                         std::string_view lifespan) {
+  page.out.Write("&nbsp;&nbsp;");
+  if (!privacy.hidesLifespan) WriteHtmlText(page.out, lifespan);
+}
+
 }  // namespace
 
 void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
@@ -78,9 +86,16 @@ void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_vie
   TakeName(tree, &name, page.style);
   WriteLinkedName(page, db, id, privacy, name, budget);
   if (showLifespan) {
-    page.out.Write("&nbsp;&nbsp;");
-    if (!privacy.hidesLifespan) WriteHtmlText(page.out, Lifespan(tree->get(), page.style));
+    WriteLifespanBehind(page, privacy,
+                        privacy.hidesLifespan ? std::string() : Lifespan(tree->get(), page.style));
   }
+}
+
+void WritePersonLinkAndLifespan(const Page& page, const GedcomDatabase* db, std::string_view id,
+                                const PersonPrivacy& privacy, std::string name,
+                                std::string_view lifespan) {
+  WriteLinkedName(page, db, id, privacy, std::move(name), nullptr);
+  WriteLifespanBehind(page, privacy, lifespan);
 }
 
 void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,

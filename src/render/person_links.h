@@ -32,6 +32,12 @@ inline constexpr std::uint32_t kUnlimitedBudget = 0xFFFFFFFFu;
 void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_view id,
                      bool showLifespan, RecordList* tree, std::uint32_t* budget);
 
+// WritePersonLink for a person known by its parts rather than its record: the verdict of the
+// privacy rule, the name in display form (empty: none) and the life span as Lifespan gives it.
+void WritePersonLinkAndLifespan(const Page& page, const GedcomDatabase* db, std::string_view id,
+                                const PersonPrivacy& privacy, std::string name,
+                                std::string_view lifespan);
+
 // As WritePersonLink without life span, from the person's summary (record_summaries.h).
 void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,
                                 const PersonSummary& person, std::uint32_t* budget);

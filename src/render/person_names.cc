@@ -35,19 +35,25 @@ std::string EventYear(const RecordNode* tree, std::string_view tag, const PageSt
   std::string date;
   const RecordNode* event = FindSubRecordNode(tag, tree, &ignored);
   if (event == nullptr || !FindSubRecordText("DATE", event->children.get(), &date)) return {};
+  return YearOfDate(date, style);
+}
+
+std::string YearOfDate(std::string_view date, const PageStyle& style) {
   const std::size_t space = date.rfind(' ');
   if (style.years == YearForm::kLastWordWithSpace) {
-    return space == std::string::npos ? date : date.substr(space);
+    return std::string(space == std::string_view::npos ? date : date.substr(space));
   }
-  std::string year = space == std::string::npos ? date : date.substr(space + 1);
+  const std::string_view year = space == std::string_view::npos ? date : date.substr(space + 1);
   const bool digitsOnly = !year.empty() && std::all_of(year.begin(), year.end(),
                                                        [](char c) { return c >= '0' && c <= '9'; });
-  return digitsOnly ? year : std::string();
+  return digitsOnly ? std::string(year) : std::string();
 }
 
 std::string Lifespan(const RecordNode* tree, const PageStyle& style) {
-  const std::string birth = EventYear(tree, "BIRT", style);
-  const std::string death = EventYear(tree, "DEAT", style);
+  return LifespanOfYears(EventYear(tree, "BIRT", style), EventYear(tree, "DEAT", style));
+}
+
+std::string LifespanOfYears(const std::string& birth, const std::string& death) {
   if (!birth.empty()) return birth + " - " + death;
   if (!death.empty()) return "- " + death;
   return {};

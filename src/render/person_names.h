@@ -31,7 +31,14 @@ bool FindName(const RecordNode* tree, std::string* name, const PageStyle& style)
 [[nodiscard]] std::string EventYear(const RecordNode* tree, std::string_view tag,
                                     const PageStyle& style);
 
+// The year of EventYear from the value of a DATE line as the record gives it (its leading blanks
+// dropped, as the name index keeps it): for a page that knows the date without the tree.
+[[nodiscard]] std::string YearOfDate(std::string_view date, const PageStyle& style);
+
 // The life span: birth year, " - " and death year ("1850 - 1920", "1850 - "), or "- " and the
 // death year when only that is known ("- 1920"), or empty. The tree is only read. The years are
 // the file's text: write them as HTML text.
 [[nodiscard]] std::string Lifespan(const RecordNode* tree, const PageStyle& style);
+
+// The life span of Lifespan from the two years (EventYear, YearOfDate).
+[[nodiscard]] std::string LifespanOfYears(const std::string& birth, const std::string& death);

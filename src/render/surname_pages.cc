@@ -5,6 +5,7 @@
 
 #include "foundation/html.h"
 #include "render/person_links.h"
+#include "render/person_names.h"
 #include "render/privacy_rule.h"
 
 namespace {
@@ -28,12 +29,10 @@ std::string TextWithHtml(const Page& page, std::string_view key, std::string_vie
   return text;
 }
 
-// The one place where the surname pages decide whether a person is shown as private: by the
-// person's RESN PRIVACY mark and the page's rule, from the facts the name index keeps.
-bool ShowsAsPrivate(const Page& page, const NamePerson& person) {
-  return ShowAsPrivate(page, person.resnPrivacy,
-                       LifeFacts{.hasDeathLine = person.hasDeathLine,
-                                 .earliestEventYear = static_cast<int>(person.earliestEventYear)});
+// What the privacy rule needs of a person, from the facts the name index keeps of the record.
+LifeFacts LifeFactsOf(const NamePerson& person) {
+  return LifeFacts{.hasDeathLine = person.hasDeathLine,
+                   .earliestEventYear = static_cast<int>(person.earliestEventYear)};
 }
 
 // The start of a link to a surname page view: <a href="tolvar.cmd?D=db&V=S
@@ -122,38 +121,21 @@ void WriteUnavailable(const Page& page) {
 }
 
 // A line of the surname page: the person link and life span, written by the same code as the
-// page of everyone, from a record made of what the name index holds.
-// The nodes come from the record trees' pool of freed nodes and go back to it, and their texts
-// are put together in `scratch`: a page of thousands of people allocates for the first few only.
+// page of everyone, from what the name index holds of the person's record. `name` is scratch
+// space, so that a page of thousands of people allocates for the first few only.
 void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person,
-                     std::string* scratch) {
-  RecordList record;
-  RecordList* tail = &record;
-  const auto joined = [scratch](std::string_view tag, std::string_view value) {
-    scratch->assign(tag);
-    scratch->append(value);
-    return std::string_view(*scratch);
-  };
-  const auto add = [&tail](std::string_view text) -> RecordNode& {
-    *tail = NewRecordNode(text);
-    RecordNode& node = **tail;
-    tail = &node.next;
-    return node;
-  };
-  const auto addEvent = [&add, &joined](std::string_view tag, std::string_view date) {
-    RecordNode& event = add(tag);
-    if (!date.empty()) event.children = NewRecordNode(joined("DATE ", date));
-  };
-  if (ShowsAsPrivate(page, person)) add("RESN PRIVACY");
-  if (person.hasName) add(joined("NAME ", person.name));
-  if (!person.birthDate.empty()) addEvent("BIRT", person.birthDate);
-  if (!person.deathDate.empty() || person.hasDeathLine) addEvent("DEAT", person.deathDate);
-  if (person.earliestEventYear != 0) {
-    // The earliest dated event, so that the record says what the person's own record says
-    // about the person's life.
-    addEvent("EVEN", std::to_string(person.earliestEventYear));
+                     std::string* name) {
+  const PersonPrivacy privacy = JudgePrivacy(page, person.resnPrivacy, LifeFactsOf(person));
+  name->clear();
+  if (person.hasName) {
+    name->assign(person.name);
+    FormatName(name, page.style);
   }
-  WritePersonLink(page, &db, person.id, /*showLifespan=*/true, &record, nullptr);
+  const std::string lifespan = privacy.hidesLifespan
+                                   ? std::string()
+                                   : LifespanOfYears(YearOfDate(person.birthDate, page.style),
+                                                     YearOfDate(person.deathDate, page.style));
+  WritePersonLinkAndLifespan(page, &db, person.id, privacy, *name, lifespan);
   page.out.WriteLine("<br>");
 }
 

@@ -54,6 +54,10 @@ class SurnamePagesTest : public PageBodyTest {
         kCgiPage, [&](const Page& page) { WriteEveryone(page, *context, false); }, 0, nullptr,
         context->database->utf8);
   }
+
+  // Without a rule, and with a rule that keeps people presumed living private and hides their
+  // names: the surname pages of `db` show each person as the page of everyone does.
+  void ExpectTheLinesOfTheEveryonePage(GedcomDatabase* db, std::size_t fewestPeople);
 };
 
 // The lines of `html` that hold a person: those that end in "<br>" and are no surname link.
@@ -126,14 +130,9 @@ TEST_F(SurnamePagesTest, SurnamePageListsItsPeopleAsTheEveryonePageDoes) {
       std::vector<std::string>{"<a href=\"tolvar.cmd?D=family&P=I4\">Dora</a>&nbsp;&nbsp;<br>"});
 }
 
-TEST_F(SurnamePagesTest, EveryPersonOfTheSampleFamilyHasTheLineOfTheEveryonePage) {
-  const std::optional<std::string> family =
-      testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
-  ASSERT_TRUE(family.has_value());
-  GedcomDatabase* db = Database("family", *family);
+void SurnamePagesTest::ExpectTheLinesOfTheEveryonePage(GedcomDatabase* db,
+                                                       std::size_t fewestPeople) {
   const std::vector<std::string> queries = SurnameQueries(Index(db, ""));
-  // Without a rule, and with a rule that keeps people presumed living private and hides their
-  // names: the surname pages show each person as the page of everyone does.
   const PrivacyRule rule{.livingRule = true, .years = 100, .hideNames = true, .currentYear = 2026};
   for (const PrivacyRule* privacy : {static_cast<const PrivacyRule*>(nullptr), &rule}) {
     SCOPED_TRACE(privacy == nullptr ? "no rule" : "rule");
@@ -158,12 +157,38 @@ TEST_F(SurnamePagesTest, EveryPersonOfTheSampleFamilyHasTheLineOfTheEveryonePage
       fromSurnames.insert(fromSurnames.end(), lines.begin(), lines.end());
     }
     std::sort(fromSurnames.begin(), fromSurnames.end());
-    auto context = Context("family", "");
-    const std::vector<std::string> everyone =
+    auto context = Context(db->name, "");
+    std::vector<std::string> everyone =
         render([&](const Page& page) { WriteEveryone(page, *context, false); });
-    EXPECT_GT(everyone.size(), 30u);
+    std::sort(everyone.begin(), everyone.end());
+    EXPECT_GE(everyone.size(), fewestPeople);
     EXPECT_EQ(fromSurnames, everyone);
   }
+}
+
+TEST_F(SurnamePagesTest, EveryPersonOfTheSampleFamilyHasTheLineOfTheEveryonePage) {
+  const std::optional<std::string> family =
+      testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
+  ASSERT_TRUE(family.has_value());
+  ExpectTheLinesOfTheEveryonePage(Database("family", *family), 30);
+}
+
+TEST_F(SurnamePagesTest, OddValuesGiveTheLinesOfTheEveryonePage) {
+  // Blanks behind the tags, dates without a year or with blanks at their end, an empty name, a
+  // death line without date, a year form the life span does not show.
+  GedcomDatabase* db = Database("odd",
+                                "0 HEAD\n1 CHAR UTF-8\n"
+                                "0 @I1@ INDI\n1 NAME    Ann  /Lee/  \n1 BIRT\n2 DATE    1850\n"
+                                "0 @I2@ INDI\n1 NAME Bob /Lee/\n1 BIRT\n2 DATE ABT 1850 \n"
+                                "1 DEAT\n2 DATE   \n"
+                                "0 @I3@ INDI\n1 NAME\n1 DEAT\n"
+                                "0 @I4@ INDI\n1 NAME Cy /Lee/\n1 BIRT\n2 DATE 1850/51\n"
+                                "1 DEAT\n2 DATE BET 1900 AND 1910\n"
+                                "0 @I5@ INDI\n1 NAME /Lee/ Jr\n1 DEAT\n2 DATE 3 MAY 2020\n"
+                                "0 @I6@ INDI\n1 NAME Eve /Lee/\n1 RESN privacy\n1 BIRT\n"
+                                "2 DATE 1700\n"
+                                "0 TRLR\n");
+  ExpectTheLinesOfTheEveryonePage(db, 6);
 }
 
 TEST_F(SurnamePagesTest, HostileSurnamesAreEscapedAndTheirLinksLeadToThem) {
