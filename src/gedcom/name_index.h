@@ -77,7 +77,7 @@ struct NameIndexOptions {
   // Threads that read the parts of a large file at once, and the parts it is cut into (the
   // first one per thread large, the rest small: ScanIndividualNamesInParts).
   std::size_t threads = 2;
-  std::size_t parts = 6;
+  std::size_t parts = 10;
   NameScanOptions scan;
 };
 

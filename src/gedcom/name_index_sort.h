@@ -92,7 +92,7 @@ class CountingFileWriter {
 struct NameSortLimits {
   // Bytes of the block that holds the records in memory (their bytes and 40 bytes more each).
   // 32 MiB for the people of a name index, shared by the threads of its pass: each run is a
-  // range more for a surname page to merge (10 for a million people), and every megabyte more is
+  // range more for a surname page to merge (11 for a million people), and every megabyte more is
   // a megabyte of pages the system clears for each build (about a millisecond each on a virtual
   // machine).
   std::size_t memoryBytes = 32 * 1024 * 1024;
