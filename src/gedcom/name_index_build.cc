@@ -102,10 +102,10 @@ class IndexSpace {
 
 // Writes each sorted run of a thread's people into the index file as it comes, in room taken from
 // the IndexSpace, and gives the surname sorter of the part being read one record per surname of
-// the run (a run never holds people of two parts): the
-// surname's prefix as key, and as payload where its people stand in the file (8 bytes), how many
-// they are (4), and the way of writing it the run offers (DisplayChoice: whether it has a small
-// letter, 1 byte; the rest of the sort key of its person, a text; the surname as written).
+// the run (a run never holds people of two parts): the surname's prefix as key, and as payload
+// where its people stand in the file (8 bytes), how many they are (4), and the way of writing it
+// the run offers (DisplayChoice: whether it has a small letter, 1 byte; the rest of the sort key
+// of its person, a text; the surname as written).
 class PeopleRunWriter final : public SortedRunConsumer {
  public:
   PeopleRunWriter(FileHandle out, IndexSpace& space) : space_(space), people_(out, kHeaderSize) {
