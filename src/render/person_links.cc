@@ -1,7 +1,6 @@
 #include "render/person_links.h"
 
 #include <string>
-#include <utility>
 
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
@@ -46,13 +45,16 @@ void WriteLinkStart(const Page& page, const GedcomDatabase* db, std::string_view
 // The name (or the placeholder for a missing or hidden one) within the budget, linked unless
 // private.
 void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_view id,
-                     const PersonPrivacy& privacy, std::string name, std::uint32_t* budget) {
+                     const PersonPrivacy& privacy, std::string_view name, std::uint32_t* budget) {
   const bool isPrivate = privacy.isPrivate;
   if (!isPrivate) WriteLinkStart(page, db, id);
+  std::string placeholder;
   if (privacy.hidesName) {
-    name = GetText(page.language, kPrivateNameKey);
+    placeholder = GetText(page.language, kPrivateNameKey);
+    name = placeholder;
   } else if (name.empty()) {
-    name = GetText(page.language, "Brelok.NameNotRecorded");
+    placeholder = GetText(page.language, "Brelok.NameNotRecorded");
+    name = placeholder;
   }
   std::string_view shown = name;
   if (budget != nullptr) {
@@ -68,11 +70,12 @@ void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_vie
   if (!isPrivate) page.out.Write("</a>");
 }
 
-// The life span behind a link, unless the verdict hides it.
+// The life span behind a link: `lifespan()` gives it, asked only when the verdict shows it.
+template <typename MakeLifespan>
 void WriteLifespanBehind(const Page& page, const PersonPrivacy& privacy,
-                         std::string_view lifespan) {
+                         const MakeLifespan& lifespan) {
   page.out.Write("&nbsp;&nbsp;");
-  if (!privacy.hidesLifespan) WriteHtmlText(page.out, lifespan);
+  if (!privacy.hidesLifespan) WriteHtmlText(page.out, lifespan());
 }
 
 }  // namespace
@@ -86,16 +89,17 @@ void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_vie
   TakeName(tree, &name, page.style);
   WriteLinkedName(page, db, id, privacy, name, budget);
   if (showLifespan) {
-    WriteLifespanBehind(page, privacy,
-                        privacy.hidesLifespan ? std::string() : Lifespan(tree->get(), page.style));
+    WriteLifespanBehind(page, privacy, [&] { return Lifespan(tree->get(), page.style); });
   }
 }
 
-void WritePersonLinkAndLifespan(const Page& page, const GedcomDatabase* db, std::string_view id,
-                                const PersonPrivacy& privacy, std::string name,
-                                std::string_view lifespan) {
-  WriteLinkedName(page, db, id, privacy, std::move(name), nullptr);
-  WriteLifespanBehind(page, privacy, lifespan);
+void WritePersonLinkFromDates(const Page& page, const GedcomDatabase* db, std::string_view id,
+                              const PersonPrivacy& privacy, std::string_view name,
+                              std::string_view birthDate, std::string_view deathDate) {
+  WriteLinkedName(page, db, id, privacy, name, nullptr);
+  WriteLifespanBehind(page, privacy, [&] {
+    return LifespanOfYears(YearOfDate(birthDate, page.style), YearOfDate(deathDate, page.style));
+  });
 }
 
 void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,

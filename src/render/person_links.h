@@ -33,10 +33,11 @@ void WritePersonLink(const Page& page, const GedcomDatabase* db, std::string_vie
                      bool showLifespan, RecordList* tree, std::uint32_t* budget);
 
 // WritePersonLink for a person known by its parts rather than its record: the verdict of the
-// privacy rule, the name in display form (empty: none) and the life span as Lifespan gives it.
-void WritePersonLinkAndLifespan(const Page& page, const GedcomDatabase* db, std::string_view id,
-                                const PersonPrivacy& privacy, std::string name,
-                                std::string_view lifespan);
+// privacy rule, the name in display form (empty: none), and the values of the DATE lines of the
+// first birth and death events (empty: none), whose years make the life span as Lifespan does.
+void WritePersonLinkFromDates(const Page& page, const GedcomDatabase* db, std::string_view id,
+                              const PersonPrivacy& privacy, std::string_view name,
+                              std::string_view birthDate, std::string_view deathDate);
 
 // As WritePersonLink without life span, from the person's summary (record_summaries.h).
 void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,

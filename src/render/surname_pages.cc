@@ -131,11 +131,8 @@ void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerso
     name->assign(person.name);
     FormatName(name, page.style);
   }
-  const std::string lifespan = privacy.hidesLifespan
-                                   ? std::string()
-                                   : LifespanOfYears(YearOfDate(person.birthDate, page.style),
-                                                     YearOfDate(person.deathDate, page.style));
-  WritePersonLinkAndLifespan(page, &db, person.id, privacy, *name, lifespan);
+  WritePersonLinkFromDates(page, &db, person.id, privacy, *name, person.birthDate,
+                           person.deathDate);
   page.out.WriteLine("<br>");
 }
 
