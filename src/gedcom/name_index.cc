@@ -145,15 +145,8 @@ class RangeCursor {
     WriteKeyTail({person.name, person.birthDate, person.id}, form_, parts, /*foldedName=*/{},
                  writer);
     tail_.resize(writer.Written());
-    // The tail's bytes 1 to 16, 0 behind its end; the room behind what was written is there.
-    const std::size_t length = tail_.size();
-    tail_.resize(std::max<std::size_t>(length, 17), '\0');
-    for (std::size_t word = 0; word < 2; ++word) {
-      std::uint64_t bytes = 0;
-      std::memcpy(&bytes, tail_.data() + 1 + 8 * word, 8);
-      head[word] = __builtin_bswap64(bytes);
-    }
-    tail_.resize(length);
+    head[0] = SortKeyWord(Tail(), 0);
+    head[1] = SortKeyWord(Tail(), 8);
   }
 
   NameTextForm form_;

@@ -38,26 +38,6 @@ void StoreLength(char* bytes, std::size_t length) {
   bytes[1] = static_cast<char>(length >> 8);
 }
 
-// The bytes [from, from + 8) of `key` as a big-endian word, 0 bytes behind its end.
-std::uint64_t KeyWord(std::string_view key, std::size_t from) {
-  std::uint64_t word = 0;
-  if (key.size() >= from + 8) {
-    std::memcpy(&word, key.data() + from, 8);
-    return __builtin_bswap64(word);
-  }
-  if (from >= key.size()) return 0;
-  const std::size_t have = key.size() - from;  // 1 to 7 bytes
-  if (key.size() >= 8) {
-    // The eight bytes that end the key, shifted over those before `from`.
-    std::memcpy(&word, key.data() + key.size() - 8, 8);
-    return __builtin_bswap64(word) << (8 * (8 - have));
-  }
-  for (std::size_t i = from; i < from + 8; ++i) {
-    word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-  }
-  return word;
-}
-
 // One record: its key and payload, viewed in a buffer.
 struct RecordView {
   std::string_view key;
@@ -323,7 +303,7 @@ bool MergeReaders(std::vector<RunReader>& readers, const SortedRecordVisitor& vi
       return;
     }
     const std::string_view key = readers[i].Current().key;
-    heads[i] = Head{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16)}, false};
+    heads[i] = Head{{SortKeyWord(key, 0), SortKeyWord(key, 8), SortKeyWord(key, 16)}, false};
   };
   const auto before = [&](std::size_t a, std::size_t b) {
     const Head& x = heads[a];
@@ -366,6 +346,25 @@ bool MergeReaders(std::vector<RunReader>& readers, const SortedRecordVisitor& vi
 }
 
 }  // namespace
+
+std::uint64_t SortKeyWord(std::string_view key, std::size_t from) {
+  std::uint64_t word = 0;
+  if (key.size() >= from + 8) {
+    std::memcpy(&word, key.data() + from, 8);
+    return __builtin_bswap64(word);
+  }
+  if (from >= key.size()) return 0;
+  const std::size_t have = key.size() - from;  // 1 to 7 bytes
+  if (key.size() >= 8) {
+    // The eight bytes that end the key, shifted over those before `from`.
+    std::memcpy(&word, key.data() + key.size() - 8, 8);
+    return __builtin_bswap64(word) << (8 * (8 - have));
+  }
+  for (std::size_t i = from; i < from + 8; ++i) {
+    word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
+  return word;
+}
 
 NameRecordSorter::NameRecordSorter(std::string prefix, const NameSortLimits& limits)
     : limits_(limits), temps_(std::move(prefix)) {
@@ -435,29 +434,37 @@ void NameRecordSorter::EndRecord(std::size_t keyLength, std::size_t payloadLengt
   StoreLength(at + 2, payloadLength);
   const std::string_view key(at + kHeaderBytes, keyLength);
   --items_;
-  new (items_) Item{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16), KeyWord(key, 24)},
-                    static_cast<std::uint32_t>(used_),
-                    static_cast<std::uint32_t>(keyLength)};
+  new (items_)
+      Item{{SortKeyWord(key, 0), SortKeyWord(key, 8), SortKeyWord(key, 16), SortKeyWord(key, 24)},
+           static_cast<std::uint32_t>(used_),
+           static_cast<std::uint32_t>(keyLength)};
   used_ += kHeaderBytes + keyLength + payloadLength;
   payloadBytes_ += payloadLength;
 }
 
 void NameRecordSorter::SortMemory() { SortItems(items_, itemsEnd_, block_.get()); }
 
-bool NameRecordSorter::HandOutRun() {
+template <typename Take>
+bool NameRecordSorter::TakeSortedBatch(const Take& take) {
   SortMemory();
   const std::size_t count = ItemCount();
-  if (!consumer_->BeginRun(count, payloadBytes_)) return false;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
-    const RecordView record = ViewAt(block_.get() + items_[i].offset);
-    if (!consumer_->Take(record.key, record.payload)) return false;
+    if (!take(block_.get() + items_[i].offset)) return false;
   }
-  if (!consumer_->EndRun()) return false;
   used_ = 0;
   payloadBytes_ = 0;
   items_ = itemsEnd_;
   return true;
+}
+
+bool NameRecordSorter::HandOutRun() {
+  return consumer_->BeginRun(ItemCount(), payloadBytes_) &&
+         TakeSortedBatch([this](const char* bytes) {
+           const RecordView record = ViewAt(bytes);
+           return consumer_->Take(record.key, record.payload);
+         }) &&
+         consumer_->EndRun();
 }
 
 bool NameRecordSorter::HandOutBatch() {
@@ -472,20 +479,15 @@ bool NameRecordSorter::SpillRun() {
     runFile_ = temps_.Create(&runFileName_);
     if (runFile_ == NoHandle) return false;
   }
-  SortMemory();
   RunWriter writer(runFile_);
-  const std::size_t count = ItemCount();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count) __builtin_prefetch(block_.get() + items_[i + kAhead].offset);
-    writer.PutRecord(block_.get() + items_[i].offset);
-  }
+  TakeSortedBatch([&writer](const char* bytes) {
+    writer.PutRecord(bytes);
+    return true;
+  });
   if (!writer.Flush()) return false;
   const std::uint64_t offset = runs_.empty() ? 0 : runs_.back().offset + runs_.back().bytes;
   runs_.push_back(Run{offset, writer.Written()});
   ++runsWritten_;
-  used_ = 0;
-  payloadBytes_ = 0;
-  items_ = itemsEnd_;
   return true;
 }
 

@@ -99,6 +99,10 @@ struct NameSortLimits {
   std::size_t mergeFanIn = 32;  // runs merged at once, each through 128 KiB
 };
 
+// The bytes [from, from + 8) of a sort key as a big-endian word, 0 bytes behind its end: words of
+// two keys compare as the keys' bytes do, which is how most comparisons are decided.
+[[nodiscard]] std::uint64_t SortKeyWord(std::string_view key, std::size_t from);
+
 // Called with each record in key order; returning false ends the hand-out.
 using SortedRecordVisitor = std::function<bool(std::string_view key, std::string_view payload)>;
 
@@ -186,6 +190,10 @@ class NameRecordSorter {
 
   bool SpillRun();
   bool HandOutRun();
+  // Sorts the batch in memory, calls `take` with the bytes of each of its records in key order
+  // (false from it ends the walk, and the sorter's caller fails), and empties the batch.
+  template <typename Take>
+  bool TakeSortedBatch(const Take& take);
   void SortMemory();
   bool Fail();  // marks the sorter failed; false
   [[nodiscard]] std::size_t ItemCount() const {
