@@ -5,9 +5,11 @@
 #include "foundation/bounded_text.h"
 #include "generator/static_templates.h"
 #include "localisation/language.h"
+#include "render/citations.h"
 #include "render/page.h"
 #include "render/page_style.h"
 #include "render/person_section.h"
+#include "render/record_details.h"
 #include "render/record_summaries.h"
 
 namespace {
@@ -58,13 +60,15 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
   if (db.index != nullptr) LimitIndexMapping(*db.index, kMostMappedIndex);
   ReadFirstLine(db, &level, &line);
   RecordSummaries summaries(&db, kSummaryBudget);
+  PageSources sources;
   const Page page{.out = out,
                   .style = kGeneratorPage,
                   .language = language,
                   .mainDatabase = &db,
                   .utf8 = DeliversUtf8(db),
                   .privacy = privacy,
-                  .summaries = &summaries};
+                  .summaries = &summaries,
+                  .sources = &sources};
   while (NextIndividual(db, &id, &tree, &level, &line)) {
     ++count;
     {
@@ -76,6 +80,7 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
     if (progress != nullptr) progress->Update(GetDatabasePosition(db), fileSize, count);
   }
   if (progress != nullptr) progress->Finish(fileSize, count);
+  WriteCitedSources(page);
   out.Write("<p>");
   out.WriteLine(GetTextNumber(language, "Person.Total", count));
   return count;

@@ -16,6 +16,7 @@
 inline constexpr std::uint32_t kDefaultChartWidth = 120;
 inline constexpr std::uint32_t kMaxChartWidth = 500;
 
+class PageSources;
 class RecordSummaries;
 
 // A page being written. The page holds references only: the sink, the style and the databases
@@ -38,6 +39,10 @@ struct Page {
   // Summaries of one database's people and families that a page writing many sections keeps
   // (record_summaries.h); null: every linked record is read where it is needed.
   RecordSummaries* summaries = nullptr;
+  // What the sections of the page share about the sources they cite (citations.h): the numbering
+  // of sections for unique anchors, the source titles read, the sources cited. Null: each
+  // section numbers its anchors 1 and reads the titles it writes.
+  PageSources* sources = nullptr;
 };
 
 // The chart width a page uses: the style's fixed width, else the request's (0: the default,

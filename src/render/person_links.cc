@@ -17,7 +17,9 @@ std::string_view DatabaseName(const GedcomDatabase* db) {
 // A record with a line that begins with these words (in any letter case) is private.
 constexpr std::string_view kPrivacyTag = "RESN PRIVACY";
 
-void WriteLinkStart(const Page& page, const GedcomDatabase* db, std::string_view id) {
+}  // namespace
+
+void WriteRecordLinkStart(const Page& page, const GedcomDatabase* db, std::string_view id) {
   OutputSink& out = page.out;
   const std::string_view shortId = CutToCapacity(id, kIdentifierCapacity);
   if (page.style.links == LinkForm::kGeneratedPages) {
@@ -42,12 +44,14 @@ void WriteLinkStart(const Page& page, const GedcomDatabase* db, std::string_view
   out.Write("\">");
 }
 
+namespace {
+
 // The name (or the placeholder for a missing or hidden one) within the budget, linked unless
 // private.
 void WriteLinkedName(const Page& page, const GedcomDatabase* db, std::string_view id,
                      const PersonPrivacy& privacy, std::string_view name, std::uint32_t* budget) {
   const bool isPrivate = privacy.isPrivate;
-  if (!isPrivate) WriteLinkStart(page, db, id);
+  if (!isPrivate) WriteRecordLinkStart(page, db, id);
   std::string placeholder;
   if (privacy.hidesName) {
     placeholder = GetText(page.language, kPrivateNameKey);

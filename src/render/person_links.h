@@ -43,6 +43,10 @@ void WritePersonLinkFromDates(const Page& page, const GedcomDatabase* db, std::s
 void WritePersonLinkFromSummary(const Page& page, const GedcomDatabase* db, std::string_view id,
                                 const PersonSummary& person, std::uint32_t* budget);
 
+// Writes the start tag of a link to record `id` of `db` (a person, or any other record in the CGI
+// program, whose page shows every kind of record): the forms of WritePersonLink.
+void WriteRecordLinkStart(const Page& page, const GedcomDatabase* db, std::string_view id);
+
 // Writes the link of record `id` of `db` without life span and without budget, from its summary
 // (LoadPersonSummary: kept by the page's store, or read, which moves the database's read
 // position).

@@ -1,14 +1,19 @@
 #include "render/person_section.h"
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
+#include "gedcom/gedcom_lines.h"
+#include "gedcom/record_kinds.h"
 #include "render/change_stamps.h"
+#include "render/citations.h"
 #include "render/dates.h"
 #include "render/event_details.h"
+#include "render/fact_lines.h"
 #include "render/image.h"
 #include "render/notes.h"
 #include "render/pedigree.h"
@@ -57,32 +62,39 @@ std::string KeyWithLetter(std::string_view key, char letter) {
 }
 
 // Writes one event whose sub-records are `*children` (consumed): its label and date and place,
-// unless it records neither (or has no sub-records at all).
+// unless it records neither (or has no sub-records at all), then its age, cause and agency and the
+// marks of its citations. An event that records neither date nor place but cites sources or tells
+// a cause is written with the text for an event not recorded.
 void WriteEvent(const Page& page, std::string_view key, char letter, bool dateRequired,
-                RecordList* children) {
+                RecordList* children, CitationList& citations) {
   if (!*children) return;
+  const std::string extras = TakeEventExtras(page, children);
+  const std::string marks = citations.TakeMarks(children);
   DatePlace dp;
   ReadDatePlace(children, &dp);
-  if (dp.notRecorded) return;
+  if (dp.notRecorded && extras.empty() && marks.empty()) return;
   page.out.Write(GetText(page.language, KeyWithLetter(key, letter)));
   WriteDatePlace(page, dp, dateRequired);
+  page.out.Write(extras);
+  page.out.Write(marks);
   page.out.EndLine();
   page.out.Write("<br>");
 }
 
-void WriteEventRow(const Page& page, const EventRow& row, char letter, RecordList* record) {
+void WriteEventRow(const Page& page, const EventRow& row, char letter, RecordList* record,
+                   CitationList& citations) {
   std::string value;
   RecordList children;
   if (TakeSubRecord(row.tag, record, &value, &children) ||
       (!row.otherTag.empty() && TakeSubRecord(row.otherTag, record, &value, &children))) {
-    WriteEvent(page, row.key, letter, row.dateRequired, &children);
+    WriteEvent(page, row.key, letter, row.dateRequired, &children, citations);
   }
 }
 
-void WriteEvents(const Page& page, char letter, RecordList* record) {
+void WriteEvents(const Page& page, char letter, RecordList* record, CitationList& citations) {
   for (const EventRow& row : kEventsBeforeMigration) {
     if (row.confirmation && !page.style.showsConfirmation) continue;
-    WriteEventRow(page, row, letter, record);
+    WriteEventRow(page, row, letter, record, citations);
   }
   // Emigrations and immigrations in the order the record has them.
   std::string value;
@@ -90,14 +102,16 @@ void WriteEvents(const Page& page, char letter, RecordList* record) {
   int which = 0;
   while (TakeEitherSubRecord("EMIG", "IMMI", record, &value, &children, &which)) {
     WriteEvent(page, which == 1 ? "Person.Emigrated." : "Person.Immigrated.", letter, true,
-               &children);
+               &children, citations);
     FreeTree(&children);
   }
-  for (const EventRow& row : kEventsAfterMigration) WriteEventRow(page, row, letter, record);
+  for (const EventRow& row : kEventsAfterMigration) {
+    WriteEventRow(page, row, letter, record, citations);
+  }
 }
 
 // The CGI page's occupations: every OCCU up to the first empty one, each with its date phrase.
-void WriteOccupations(const Page& page, RecordList* record) {
+void WriteOccupations(const Page& page, RecordList* record, CitationList& citations) {
   std::string value;
   RecordList children;
   while (TakeSubRecord("OCCU", record, &value, &children) && !value.empty()) {
@@ -109,28 +123,46 @@ void WriteOccupations(const Page& page, RecordList* record) {
       page.out.Write(DatePhraseHtml(page.language, date));
       page.out.Write(")");
     }
+    citations.WriteMarks(&children);
     page.out.EndLine();
   }
 }
 
 // The generator's occupation: the first OCCU only, without date.
-void WriteFirstOccupation(const Page& page, RecordList* record) {
+void WriteFirstOccupation(const Page& page, RecordList* record, CitationList& citations) {
   std::string value;
-  if (TakeSubRecordText("OCCU", record, &value) && !value.empty()) {
+  RecordList children;
+  if (TakeSubRecord("OCCU", record, &value, &children) && !value.empty()) {
     WriteHtmlText(page.out, value);
+    citations.WriteMarks(&children);
     page.out.WriteLine("<br>");
   }
 }
 
 // Takes the first SEX line and writes it; gives the raw sex letter.
-char WriteSex(const Page& page, RecordList* record) {
+char WriteSex(const Page& page, RecordList* record, CitationList& citations) {
   std::string sex;
-  TakeSubRecordText("SEX", record, &sex);
+  RecordList children;
+  TakeSubRecord("SEX", record, &sex, &children);
   if (sex.empty()) return 0;
   page.out.Write(GetText(page.language, "Person.Sex"));
   WriteHtmlText(page.out, sex);
+  citations.WriteMarks(&children);
   page.out.EndLine();
   return RawSexLetter(sex);
+}
+
+// The marks of the citations of the record itself and of its first name, which the heading
+// carries.
+std::string TakeHeadingMarks(RecordList* record, CitationList& citations) {
+  std::string marks = citations.TakeMarks(record);
+  for (RecordNode* node = record->get(); node != nullptr; node = node->next.get()) {
+    if (StartsWithTag(node->text, "NAME")) {
+      marks += citations.TakeMarks(&node->children);
+      break;
+    }
+  }
+  return marks;
 }
 
 // Resolves a pointer of `database`'s record and registers the database it leads into.
@@ -175,16 +207,29 @@ void WriteChildren(const Page& page, GedcomDatabase* database, RecordList* famil
   if (page.style.lineBreakAfterLastChild) out.Write("<br>");
 }
 
-// Writes the date and place of a divorce (or its filing) when it has sub-records.
-void WriteDivorceDate(const Page& page, RecordList* children) {
+// Writes the date and place of a divorce (or its filing) when it has sub-records, with the marks
+// of its citations.
+void WriteDivorceDate(const Page& page, RecordList* children, CitationList& citations) {
   if (!*children) return;
+  const std::string extras = TakeEventExtras(page, children);
+  const std::string marks = citations.TakeMarks(children);
   DatePlace dp;
   ReadDatePlace(children, &dp);
   WriteDatePlace(page, dp, true);
+  page.out.Write(extras);
+  page.out.Write(marks);
   page.out.EndLine();
 }
 
-void WriteDivorces(const Page& page, char letter, RecordList* family) {
+// True when `list` holds a line of one of `kinds`.
+bool HoldsFact(const RecordNode* list, std::span<const FactKind> kinds) {
+  for (const RecordNode* node = list; node != nullptr; node = node->next.get()) {
+    if (FindFactKind(kinds, LineTag(node->text)) != nullptr) return true;
+  }
+  return false;
+}
+
+void WriteDivorces(const Page& page, char letter, RecordList* family, CitationList& citations) {
   OutputSink& out = page.out;
   std::string value;
   RecordList children;
@@ -193,20 +238,20 @@ void WriteDivorces(const Page& page, char letter, RecordList* family) {
     if (TakeSubRecord("DIV", family, &value, &children)) {
       out.Write("<p>");
       out.Write(GetText(page.language, KeyWithLetter("Person.Divorced.", letter)));
-      WriteDivorceDate(page, &children);
+      WriteDivorceDate(page, &children, citations);
     }
     return;
   }
   if (TakeSubRecord("DIVF", family, &value, &children)) {
     out.Write("<br>");
     out.Write(GetText(page.language, "Family.DivorceFiled"));
-    WriteDivorceDate(page, &children);
+    WriteDivorceDate(page, &children, citations);
   }
   // After DIVF, so that DIV does not take a filing.
   if (TakeSubRecord("DIV", family, &value, &children)) {
     out.Write("<br>");
     out.Write(GetText(page.language, KeyWithLetter("Family.Divorced.", letter)));
-    WriteDivorceDate(page, &children);
+    WriteDivorceDate(page, &children, citations);
     out.Write("<br>");
   }
 }
@@ -258,7 +303,13 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   }
   if (style.removesIgnorable) RemoveIgnorable(record);
   if (style.showsPictures) WriteImage(page, record, heading, false);
-  WriteSectionHeading(page, label, heading);
+  CitationList citations(page, database);
+  const std::string headingMarks = TakeHeadingMarks(record, citations);
+  if (headingMarks.empty()) {
+    WriteSectionHeading(page, label, heading);
+  } else {
+    WriteSectionHeading(page, label, std::string(heading) + headingMarks);
+  }
   if (style.showsAlias && TakeSubRecordText("ALIA", record, &value) && !value.empty()) {
     out.Write(GetText(page.language, "Person.Alias"));
     WriteHtmlText(out, value);
@@ -266,21 +317,31 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   }
   char rawSex = 0;
   if (style.occupations == OccupationForm::kFirstBeforeSexPlain) {
-    WriteFirstOccupation(page, record);
-    rawSex = WriteSex(page, record);
+    WriteFirstOccupation(page, record, citations);
+    rawSex = WriteSex(page, record, citations);
   } else {
-    rawSex = WriteSex(page, record);
-    WriteOccupations(page, record);
+    rawSex = WriteSex(page, record, citations);
+    WriteOccupations(page, record, citations);
   }
   out.Write("<P>");
-  WriteEvents(page, KeyLetter(rawSex), record);
+  WriteEvents(page, KeyLetter(rawSex), record, citations);
+  // Residences have lines of their own below; the generator leaves confirmations among the other
+  // details.
+  if (style.showsConfirmation) {
+    WriteFactLines(page, database, PersonFactKinds(), {"RESI"}, record, &citations);
+  } else {
+    WriteFactLines(page, database, PersonFactKinds(), {"RESI", "CONF", "CONL"}, record,
+                   &citations);
+  }
   WritePedigree(page, personId, database, record->get());
   TakeName(record, &value, style);
 
   RecordList children;
   while (TakeSubRecord("RESI", record, &value, &children)) {
     out.Write(GetText(page.language, "Person.Residence"));
+    const std::string marks = citations.TakeMarks(&children);
     WriteEventDetails(page, database, &children);
+    out.Write(marks);
     out.EndLine();
     out.Write("<br>");
   }
@@ -303,9 +364,9 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     out.Write("<h3>");
     out.Write(GetText(page.language, "Person.OtherDetails"));
     out.Write("</h3>");
-    WriteRawTree(page, record->get(), 1);
-    FreeTree(record);
+    citations.WriteRawLines(record, 1);
   }
+  citations.WriteList(3);
 }
 
 void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* database,
@@ -320,10 +381,14 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
   SeekRecord(database, familyId);
   ReadRecordTree(database, &family);
   if (style.removesIgnorable) RemoveIgnorable(&family);
+  CitationList citations(page, database);
+  const std::string headingMarks = citations.TakeMarks(&family);
   if (style.changeStamps == ChangeStampForm::kParagraph) {
     WriteFamilyChangeStamp(page, &family);
+    out.Write(headingMarks);
     out.Write("</h3>");
   } else {
+    out.Write(headingMarks);
     out.Write("</h3>");
     WriteFamilyChangeStamp(page, &family);
   }
@@ -333,11 +398,15 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
   std::string value;
   RecordList children;
   if (TakeSubRecord("MARR", &family, &value, &children) && children) {
+    const std::string extras = TakeEventExtras(page, &children);
+    const std::string marks = citations.TakeMarks(&children);
     DatePlace dp;
     ReadDatePlace(&children, &dp);
-    if (!dp.notRecorded) {
+    if (!dp.notRecorded || !extras.empty() || !marks.empty()) {
       out.Write(GetText(page.language, style.marriageKey));
       WriteDatePlace(page, dp, true);
+      out.Write(extras);
+      out.Write(marks);
       out.EndLine();
       written = true;
     }
@@ -347,12 +416,15 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
               &written);
   WriteSpouse(page, "WIFE", "Person.Wife", rawSex == 'F', database, &family, databases, &written);
   WriteChildren(page, database, &family, databases, written);
-  WriteDivorces(page, letter, &family);
+  WriteDivorces(page, letter, &family, citations);
+  if (HoldsFact(family.get(), FamilyFactKinds())) out.Write("<br>");
+  WriteFactLines(page, database, FamilyFactKinds(), {}, &family, &citations);
   WriteNotes(page, database, &family, "Person.MarriageNotes", 4);
   if (family) {
     out.Write("<h4>");
     out.Write(GetText(page.language, "Person.OtherMarriageDetails"));
     out.Write("</h4>");
-    WriteRawTree(page, family.get(), 1);
+    citations.WriteRawLines(&family, 1);
   }
+  citations.WriteList(4);
 }

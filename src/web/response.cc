@@ -6,6 +6,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/record_tree.h"
+#include "render/citations.h"
 #include "render/index_pages.h"
 #include "render/page.h"
 #include "render/page_style.h"
@@ -127,13 +128,15 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
   if (context == nullptr) {
     WriteErrorPage(out, request, language);
   } else {
+    PageSources sources;
     const Page page{.out = out,
                     .style = kCgiPage,
                     .language = language,
                     .width = request.width,
                     .mainDatabase = context->database,
                     .utf8 = context->database->utf8,
-                    .privacy = privacy};
+                    .privacy = privacy,
+                    .sources = &sources};
     const std::string title = PageTitle(page, *context, request);
     out.Write(title);
     out.WriteLine("</title></head>");

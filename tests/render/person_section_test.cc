@@ -151,8 +151,9 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       "[died][no date]" +
       Nbsp(9) +
       "Boston\r\n<br>"
-      "[buried]Boston\r\n<br>" +
-      JohnsChart(a) +  // width 75, links in the pages
+      "[buried]Boston\r\n<br>"
+      "[occupation] Smith &amp; son\r\n<br>" +  // the second occupation in words
+      JohnsChart(a) +                             // width 75, links in the pages
       "[residence]1900<br>" + Nbsp(4) +
       "Boston\r\n<br>"
       "<p>[father] &nbsp;" +
@@ -173,9 +174,10 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       Nbsp(6) +
       "<a href=other.html#I1>Other Person</a>\r\n"  // no <br> after
       "<p>[p-divorced]1880\r\n"                     // DIVF taken as the divorce
+      "<br>[divorce] \r\n<br>"                       // the DIV after it in words
       "<h4>[family notes]</h4>\r\n<p>\r\nFamily note\r\n</p>\r\n"
       "<h4>[other family]</h4><br>" +
-      Nbsp(4) + "DIV\r\n<br>" + Nbsp(4) + "_UID x\r\n<br>" + Nbsp(4) + "OBJE\r\n<br>" + Nbsp(8) +
+      Nbsp(4) + "_UID x\r\n<br>" + Nbsp(4) + "OBJE\r\n<br>" + Nbsp(8) +
       "FILE fam.jpg\r\n"
       "<h3>[family]     2</h3>"                                     // number in five places
       "<h3>[notes]</h3>\r\n<p>\r\nA &lt;note&gt; here\r\n</p>\r\n"  // joined by a space
@@ -184,7 +186,7 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       "<br>" +
       Nbsp(4) + "_UID 123\r\n<br>" + Nbsp(4) + "RIN 7\r\n<br>" + Nbsp(4) + "OBJE\r\n" + "<br>" +
       Nbsp(8) + "FILE C:/p/john.jpg\r\n<br>" + Nbsp(4) + "ALIA Jack &lt;J&gt;\r\n" + "<br>" +
-      Nbsp(4) + "OCCU Smith &amp; son\r\n<br>" + Nbsp(4) + "CONF\r\n<br>" + Nbsp(8) +
+      Nbsp(4) + "CONF\r\n<br>" + Nbsp(8) +
       "DATE 1865\r\n<br>" + Nbsp(4) + "REFN 42\r\n";
   EXPECT_EQ(Section(kGeneratorPage, "I1", "", "ignored"), expected);
 }
@@ -233,18 +235,16 @@ TEST_F(PersonSectionTest, EventsComeInTableOrderAndSexChoosesKeysAndSpouses) {
     return "<a href=\"tolvar.cmd?D=events&P=" + std::string(id) + "\">";
   };
   // The woman: "F" keys; the first BIRT, CHR before BAPM, migrations in record order, a bare
-  // DEAT writes nothing; an empty OCCU stops the occupations; her family shows the husband.
+  // DEAT writes nothing; an empty OCCU stops the occupations; her family shows the husband. The
+  // second BIRT, the BAPM after the CHR and the occupation after the empty one follow in words.
   const std::string family = "<h3>[family]</h3>[husband]" + a("H") + "H</a>\r\n" +
                              "<p>[children]\r\n<br>" + Nbsp(6) + a("C") + "C</a>\r\n<br>";
   EXPECT_EQ(section("W"),
             "<h2>X</h2>\r\n[sex]f\r\n<P>[born-f]1\r\n<br>[baptised-f]4\r\n<br>"
             "[emigrated-f]5\r\n<br>[immigrated-f]6\r\n<br>[emigrated-f]7\r\n<br>"
+            "[birth] 2\r\n<br>[baptism] 3\r\n<br>[occupation] Later\r\n<br>"
             "<PRE>\r\n</PRE>\r\n" +
-                family + "<br>[divorced-f][no date]" + Nbsp(9) +
-                "Court\r\n<br>"
-                "<h3>[other]</h3><br>" +
-                Nbsp(4) + "BIRT\r\n<br>" + Nbsp(8) + "DATE 2\r\n<br>" + Nbsp(4) + "BAPM\r\n<br>" +
-                Nbsp(8) + "DATE 3\r\n<br>" + Nbsp(4) + "OCCU Later\r\n");
+                family + "<br>[divorced-f][no date]" + Nbsp(9) + "Court\r\n<br>");
   // Without SEX: "M" keys, and both spouse lines.
   const std::string both = section("U");
   EXPECT_NE(both.find("</h3>[husband]" + a("H") + "H</a>\r\n<br>[wife]" + a("W") + "W</a>\r\n"),

@@ -39,7 +39,19 @@ inline constexpr std::string_view kLanguageFile =
     "Person.MarriageNotes [family notes]\nPerson.Changed [changed]\n"
     "Person.OtherDetails [other]\nPerson.OtherMarriageDetails [other family]\n"
     "Family.Marriage [married]\nFamily.DivorceFiled [divorce filed]\n"
-    "Family.Divorced.M [divorced]\nFamily.Divorced.F [divorced-f]\n";
+    "Family.Divorced.M [divorced]\nFamily.Divorced.F [divorced-f]\n"
+    // Facts in words, sources and citations.
+    "Event.ADOP \"[adoption] \"\nEvent.BIRT \"[birth] \"\nEvent.CENS \"[census] \"\n"
+    "Event.EVEN \"[event] \"\nEvent.FACT \"[fact] \"\nEvent.RELI \"[religion] \"\n"
+    "Event.IDNO \"[idno] \"\nEvent.OCCU \"[occupation] \"\nEvent.ENGA \"[engaged] \"\n"
+    "Event.MARR \"[marriage] \"\nEvent.NCHI \"[children count] \"\n"
+    "Event.BAPM \"[baptism] \"\nEvent.DIV \"[divorce] \"\n"
+    "Event.Age \"[age] \"\nEvent.Cause \"[cause] \"\nEvent.Agency \"[agency] \"\n"
+    "Source.Heading [sources]\nSource.Page \"[page] \"\nSource.Date \"[date] \"\n"
+    "Source.Text \"[text] \"\nSource.Quality \"[quality] \"\nSource.Quality.3 [primary]\n"
+    "Source.Author \"[author] \"\nSource.Publication \"[publication] \"\n"
+    "Source.ShortTitle \"[short] \"\nSource.Repository \"[repository] \"\n"
+    "Source.CallNumber \"[call number] \"\nRecord.Web \"[web] \"\nRecord.Email \"[email] \"\n";
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -70,7 +82,8 @@ class RenderTest : public ::testing::Test {
   template <typename Write>
   std::string Render(const PageStyle& style, Write write, std::uint32_t width = 0,
                      const GedcomDatabase* mainDatabase = nullptr, bool utf8 = false,
-                     const PrivacyRule* privacy = nullptr, RecordSummaries* summaries = nullptr) {
+                     const PrivacyRule* privacy = nullptr, RecordSummaries* summaries = nullptr,
+                     PageSources* sources = nullptr) {
     std::string written;
     {
       OutputSink out(&written);
@@ -81,7 +94,8 @@ class RenderTest : public ::testing::Test {
                       .mainDatabase = mainDatabase,
                       .utf8 = utf8,
                       .privacy = privacy,
-                      .summaries = summaries};
+                      .summaries = summaries,
+                      .sources = sources};
       write(page);
       EXPECT_TRUE(out.Finish());
     }
