@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/record_kinds.h"
 #include "gedcom/utf8.h"
 
 // ANSI/NISO Z39.47 to Unicode, with CF as the small sharp s that GEDCOM assigns it.
@@ -67,6 +68,37 @@ std::string_view AnselCharacter(std::uint8_t c, std::uint16_t combined, char* ro
   return {room, EncodeUtf8(codePoint, room)};
 }
 
+// What DetectCharset learns from the header.
+struct HeaderFacts {
+  bool charFound = false;  // a level-1 CHAR line
+  std::string charValue;   // the value of the first one, as written
+  bool gedcom7 = false;    // "1 GEDC" with "2 VERS 7.…" below it
+};
+
+// Reads the header from the current position, which is the start of the data: nothing when the
+// first line is not "0 HEAD"; else every line up to the next level-0 line or the end of the file.
+HeaderFacts ReadHeaderFacts(BufferedFile& file) {
+  HeaderFacts facts;
+  std::string line;
+  line.reserve(kLineCapacity);
+  if (ReadGedcomLine(file, &line) != 0 || !MatchTag(&line, "HEAD")) return facts;
+  bool inGedc = false;
+  for (;;) {
+    const std::uint32_t level = ReadGedcomLine(file, &line);
+    if (level == 0 || level == NoLevel) break;
+    if (level == 1) {
+      inGedc = IsTag(LineTag(line), "GEDC");
+      if (!facts.charFound && MatchTag(&line, "CHAR")) {
+        facts.charFound = true;
+        facts.charValue = line;
+      }
+    } else if (level == 2 && inGedc && IsTag(LineTag(line), "VERS") && MatchTag(&line, "VERS")) {
+      facts.gedcom7 = line.starts_with("7.");
+    }
+  }
+  return facts;
+}
+
 bool CharsetValueIs(std::string_view value, std::initializer_list<std::string_view> names) {
   for (const std::string_view name : names) {
     if (value == name) return true;
@@ -119,30 +151,21 @@ void AnselToUtf8(std::string* line) {
 
 CharsetInfo DetectCharset(BufferedFile& file, CharsetRules rules) {
   CharsetInfo info;
+  const SysPos saved = file.GetPosition();
+  file.SetPosition(file.StartOfData());
+  const HeaderFacts header = ReadHeaderFacts(file);
+  file.SetPosition(saved);
+  info.gedcom7 = header.gedcom7;
   // Converted files reach every reader as UTF-8 whatever their header says; taking a CHAR ANSEL
   // line at its word would convert that UTF-8 a second time and garble every accented letter.
-  if (file.Encoding() != StreamEncoding::Bytes) {
+  // A GEDCOM 7 file is UTF-8 by definition, and a byte-order mark without CHAR line says so too.
+  if (file.Encoding() != StreamEncoding::Bytes || header.gedcom7 ||
+      (!header.charFound && file.MarkLength() > 0)) {
     info.charsetName = "UTF-8";
     return info;
   }
-  const SysPos saved = file.GetPosition();
-  file.SetPosition(file.StartOfData());
-  std::string line;
-  line.reserve(kLineCapacity);
-  bool found = false;
-  if (ReadGedcomLine(file, &line) == 0 && MatchTag(&line, "HEAD")) {
-    for (;;) {
-      const std::uint32_t level = ReadGedcomLine(file, &line);
-      if (level == 0 || level == NoLevel) break;
-      if (level == 1 && MatchTag(&line, "CHAR")) {
-        found = true;
-        break;
-      }
-    }
-  }
-  file.SetPosition(saved);
-  if (!found) return info;
-  const std::string_view value = line;
+  if (!header.charFound) return info;
+  const std::string_view value = header.charValue;
   if (value == "IBMPC") return info;
   if (value == "LATIN1") {
     info.charsetName = "ISO-8859-1";
@@ -154,7 +177,7 @@ CharsetInfo DetectCharset(BufferedFile& file, CharsetRules rules) {
     info.charsetName = "UTF-8";
     info.ansel = true;
   } else {
-    info.charsetName = line;
+    info.charsetName = header.charValue;
   }
   return info;
 }

@@ -43,6 +43,7 @@ void AnselToUtf8(std::string* line);
 struct CharsetInfo {
   std::string charsetName;  // the name pages declare; empty when the header declares nothing usable
   bool ansel = false;       // record content is converted from ANSEL
+  bool gedcom7 = false;     // the header says "1 GEDC" / "2 VERS 7.x": the file is GEDCOM 7
 };
 
 // The CGI program maps the Unicode names of the CHAR line to "UTF-8"; the static generator keeps
@@ -54,6 +55,9 @@ enum class CharsetRules { kCgi, kGenerator };
 // count) as IBMPC -> empty, LATIN1 -> "ISO-8859-1", ANSI -> "windows-1252", UNICODE, UTF-16 and
 // UTF16 -> "UTF-8" (kCgi only), ANSEL -> "UTF-8" with `ansel`; any other value is kept as written.
 // A UTF-16 or UTF-32 file is "UTF-8" without `ansel` whatever its header says, since its text is
-// delivered as UTF-8. The read position is restored afterwards.
+// delivered as UTF-8. A GEDCOM 7 file (a level-2 VERS line whose value begins with "7." below the
+// header's level-1 GEDC line) is "UTF-8" without `ansel` under both rules, and `gedcom7` is set:
+// such a file is always UTF-8 and has no CHAR line. A file that begins with the UTF-8 byte-order
+// mark and has no CHAR line is "UTF-8" as well. The read position is restored afterwards.
 [[nodiscard]] CharsetInfo DetectCharset(BufferedFile& file,
                                         CharsetRules rules = CharsetRules::kCgi);

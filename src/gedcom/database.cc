@@ -8,6 +8,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/charset.h"
+#include "gedcom/escapes.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/index_entry.h"
 
@@ -95,6 +96,7 @@ bool OpenDatabase(std::string_view name, GedcomDatabase** db, std::string* fileN
   const CharsetInfo charset = DetectCharset(*handle->file, CharsetRulesSetting());
   handle->charsetName = charset.charsetName;
   handle->ansel = charset.ansel;
+  handle->gedcom7 = charset.gedcom7;
   handle->utf8 = charset.ansel || handle->file->Encoding() != StreamEncoding::Bytes ||
                  IsUnicodeCharsetName(charset.charsetName);
   *db = handle.get();
@@ -185,6 +187,7 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree) {
   std::string line;
   std::uint32_t level = ReadConvertedLine(*db->file, &line, db->ansel);
   ReadSubTree(*db->file, tree, 1, &level, db->ansel, &line, kRecordTreeLines);
+  DecodeTreeEscapes(tree->get(), db->gedcom7);
 }
 
 RecordList ReadRecordById(GedcomDatabase* db, std::string_view id) {
@@ -206,6 +209,7 @@ RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
   }
   const std::string_view lineId = *LineIdentifier(line);
   RecordList record = NewRecordNode(BehindIdentifier(line, lineId));
+  DecodeValueEscapes(&record->text, db->gedcom7);
   ReadRecordTree(db, &record->children);
   return record;
 }
@@ -230,6 +234,7 @@ bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::
         *id = CutToCapacity(std::string_view(*line).substr(1, close - 1), kIdentifierCapacity);
         *level = ReadConvertedLine(*db.file, line, db.ansel);
         ReadSubTree(*db.file, tree, 1, level, db.ansel, line, kRecordTreeLines);
+        DecodeTreeEscapes(tree->get(), db.gedcom7);
         return true;
       }
     }

@@ -25,6 +25,7 @@ struct GedcomDatabase {
   std::unique_ptr<RecordIndex> index;  // the record index
   bool ansel = false;                  // record lines are converted from ANSEL as they are read
   bool utf8 = false;                   // the text delivered is UTF-8 (DeliversUtf8)
+  bool gedcom7 = false;                // the header says GEDCOM 7.x (escapes.h)
   std::uint64_t recordsRead = 0;       // record trees read (ReadRecordTree), for benchmarks
 };
 
@@ -124,8 +125,9 @@ inline constexpr std::uint64_t kRecordTreeLines = 100'000;
 
 // Reads the next line and all following lines of level 1 and deeper into `*tree` (replacing what
 // it held): the sub-records of the record whose level-0 line was read last, at most
-// kRecordTreeLines of them. Record content is converted from ANSEL when the header says so. The
-// empty list for null.
+// kRecordTreeLines of them. Record content is converted from ANSEL when the header says so, and
+// the "@@" escapes of the values are read as the file's version writes them (DecodeTreeEscapes).
+// The empty list for null.
 void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 
 // The sub-records of record `id` (SeekRecord, then ReadRecordTree); the empty list when it is not
@@ -134,7 +136,8 @@ void ReadRecordTree(GedcomDatabase* db, RecordList* tree);
 
 // The record `id` found through the index alone (no sequential search), as one node whose text is
 // the level-0 line without the "@" signs, the identifier and the spaces behind them (for example
-// "NOTE First line" or "INDI") and whose children are the record's sub-records. The empty list
+// "NOTE First line" or "INDI") and whose children are the record's sub-records; escapes are
+// decoded in both as ReadRecordTree decodes them. The empty list
 // when the index lacks the key, or does not lead to a level-0 line carrying `id` (the index is
 // then discarded).
 [[nodiscard]] RecordList LoadRecordById(GedcomDatabase* db, std::string_view id);
@@ -144,8 +147,8 @@ void ReadFirstLine(GedcomDatabase& db, std::uint32_t* level, std::string* line);
 
 // Continues a walk from the line in `*level`/`*line` to the next individual record: true with its
 // identifier (23 characters at most) in `*id` and its sub-records (at most kRecordTreeLines) in
-// `*tree`; `*level`/`*line` then hold the line after the record. False, with the empty tree, at
-// a line without level (the end of the file, an empty line) or at the level-0 TRLR line. Lines
-// passed over are not converted from ANSEL.
+// `*tree` (escapes decoded as ReadRecordTree decodes them); `*level`/`*line` then hold the line
+// after the record. False, with the empty tree, at a line without level (the end of the file, an
+// empty line) or at the level-0 TRLR line. Lines passed over are not converted from ANSEL.
 bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::uint32_t* level,
                     std::string* line);

@@ -194,7 +194,7 @@ void CitationList::WriteRawLines(RecordList* list, std::uint32_t indent) {
     out.Write("<br>");
     const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
     for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
-    WriteHtmlText(out, node->text);
+    WriteRawLineText(page_, node->text);
     out.Write(marks);
     out.EndLine();
     if (node->children) {

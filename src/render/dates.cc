@@ -7,6 +7,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/gedcom_lines.h"
+#include "render/calendars.h"
 
 namespace {
 
@@ -64,11 +65,18 @@ void TrimTrailingSpaces(std::string* text) {
 
 }  // namespace
 
-void ReadDatePlace(RecordList* event, DatePlace* dp) {
-  TakeSubRecordText("DATE", event, &dp->date);
+void TakeDatePlace(RecordList* event, DatePlace* dp) {
+  RecordList dateLines;
+  if (TakeSubRecord("DATE", event, &dp->date, &dateLines)) {
+    FindSubRecordText("PHRASE", dateLines.get(), &dp->datePhrase);
+  }
   TakeSubRecordText("PLAC", event, &dp->place);
+  dp->notRecorded = dp->date.empty() && dp->place.empty() && dp->datePhrase.empty();
+}
+
+void ReadDatePlace(RecordList* event, DatePlace* dp) {
+  TakeDatePlace(event, dp);
   FreeTree(event);
-  dp->notRecorded = dp->date.empty() && dp->place.empty();
 }
 
 void ReplaceMonth(LanguageHandle language, std::string* text) {
@@ -107,15 +115,15 @@ void DatePhrase(LanguageHandle language, std::string* date) {
       std::string second = date->substr(at + separator.size());
       TrimTrailingSpaces(&first);
       TrimLeadingSpaces(&second);
-      ReplaceMonth(language, &first);
-      ReplaceMonth(language, &second);
+      CalendarDatePhrase(language, &first);
+      CalendarDatePhrase(language, &second);
       *date =
           GetTextAB(language, qualifier == DateQualifier::kFrom ? "Date.fromto" : "Date.between",
                     first, second);
       return;
     }
   }
-  ReplaceMonth(language, date);
+  CalendarDatePhrase(language, date);
   if (qualifier == DateQualifier::kNone) return;
   if (qualifier == DateQualifier::kBetween) {
     *date = GetTextAB(language, "Date.between", *date, "?");
@@ -137,15 +145,21 @@ void WriteDatePlace(const Page& page, const DatePlace& dp, bool dateRequired) {
     out.Write(GetText(page.language, "Person.NotRecorded"));
     return;
   }
-  if (dp.date.empty() && dateRequired) {
+  const bool hasDate = !dp.date.empty() || !dp.datePhrase.empty();
+  if (dp.date.empty() && dp.datePhrase.empty() && dateRequired) {
     out.Write(GetText(page.language, "Person.DateNotRecorded"));
   } else if (page.style.eventDatesAsPhrases) {
     out.Write(DatePhraseHtml(page.language, dp.date));
   } else {
     WriteHtmlText(out, dp.date);
   }
+  if (!dp.datePhrase.empty()) {
+    if (!dp.date.empty()) out.Write(" (");
+    WriteHtmlText(out, dp.datePhrase);
+    if (!dp.date.empty()) out.Write(")");
+  }
   if (!dp.place.empty()) {
-    if (!dp.date.empty() || dateRequired) {
+    if (hasDate || dateRequired) {
       out.Write("&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
     }
     WriteHtmlText(out, dp.place);

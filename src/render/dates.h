@@ -12,9 +12,10 @@
 
 // The date and place of one event.
 struct DatePlace {
-  bool notRecorded = true;  // neither a date nor a place
+  bool notRecorded = true;  // neither a date nor a place (nor a date phrase or an age)
   std::string date;         // the value of the event's first DATE line (empty when none)
   std::string place;        // the value of its first PLAC line
+  std::string datePhrase;   // the PHRASE below that DATE line (GEDCOM 7; empty when none)
 };
 
 // The qualifiers of a date, in the order they are tried.
@@ -34,10 +35,15 @@ enum class DateQualifier : int {
 // `*event` is empty afterwards (sources, notes and the like of an event are not shown).
 void ReadDatePlace(RecordList* event, DatePlace* dp);
 
+// As ReadDatePlace, but takes only the first DATE line (with the PHRASE below it) and the first
+// PLAC line out of `*event` and leaves its other lines there.
+void TakeDatePlace(RecordList* event, DatePlace* dp);
+
 // Writes the date and place of an event: "Person.NotRecorded" for an event without either;
 // else the date ("Person.DateNotRecorded" when it is missing and `dateRequired`; the phrase of
 // DatePhrase, or the date as stored where the page style says so), then, when there is a place,
-// nine "&nbsp;" (only after a date or the missing-date text) and the place.
+// nine "&nbsp;" (only after a date or the missing-date text) and the place. A date phrase is
+// written in parentheses after the date, or alone in its place when there is no date.
 void WriteDatePlace(const Page& page, const DatePlace& dp, bool dateRequired);
 
 // Replaces the date text by its phrase in the language (see DateQualifier; a range gets the

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/html.h"
+#include "render/ages.h"
 #include "render/dates.h"
 #include "render/notes.h"
 
@@ -56,9 +57,7 @@ void WriteFactLine(const Page& page, GedcomDatabase* database, const FactKind& k
     written = true;
   }
   DatePlace dp;
-  TakeSubRecordText("DATE", children, &dp.date);
-  TakeSubRecordText("PLAC", children, &dp.place);
-  dp.notRecorded = dp.date.empty() && dp.place.empty();
+  TakeDatePlace(children, &dp);
   if (!dp.notRecorded) {
     if (written) out.Write(", ");
     WriteDatePlace(page, dp, false);
@@ -84,7 +83,11 @@ std::string TakeEventExtras(const Page& page, RecordList* event) {
     while (TakeSubRecordText(extra.tag, event, &value)) {
       if (value.empty()) continue;
       html.append(", ").append(GetText(page.language, extra.key));
-      AppendHtmlText(&html, value);
+      if (IsTag(extra.tag, "AGE")) {
+        html.append(AgePhraseHtml(page.language, value));
+      } else {
+        AppendHtmlText(&html, value);
+      }
     }
   }
   return html;

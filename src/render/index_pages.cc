@@ -63,10 +63,10 @@ void RegisterFamily(std::string_view value, GedcomDatabase* from, DatabaseList* 
 
 void CollectPersonDatabases(GedcomDatabase* database, RecordList* person, DatabaseList* databases) {
   std::string value;
-  if (TakeSubRecordText("FAMC", person, &value)) {
+  if (TakeRecordPointer("FAMC", person, &value)) {
     RegisterFamily(value, database, databases, {"HUSB", "WIFE"}, /*everyChild=*/false);
   }
-  while (TakeSubRecordText("FAMS", person, &value)) {
+  while (TakeRecordPointer("FAMS", person, &value)) {
     RegisterFamily(value, database, databases, {"HUSB", "WIFE"}, /*everyChild=*/true);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/html.h"
 #include "render/pointers.h"
+#include "render/shared_notes.h"
 
 namespace {
 
@@ -12,8 +13,18 @@ constexpr int kMaxNoteIndirection = 8;
 bool TakeNoteWithin(GedcomDatabase* database, RecordList* list, std::string* text,
                     RecordList* continuation, int indirections) {
   for (;;) {
-    if (!TakeSubRecord("NOTE", list, text, continuation)) return false;
-    if (!text->empty() && text->front() == '@') {
+    int which = 0;
+    if (!TakeEitherSubRecord("NOTE", "SNOTE", list, text, continuation, &which)) return false;
+    // An SNOTE line points to a shared note record; the SNOTE record itself (read below a
+    // pointer) holds the text. GEDCOM 7's NOTE is always text: a value there that begins with
+    // "@" was written "@@" and is no pointer.
+    if (which == 2 && indirections == 0) {
+      const std::string pointer = std::move(*text);
+      if (!ReadSharedNote(database, pointer, text, continuation)) continue;
+    } else if (which == 2) {
+      MakeNotePlain(text, continuation);
+    } else if (!text->empty() && text->front() == '@' &&
+               (database == nullptr || !database->gedcom7)) {
       GedcomDatabase* noteDatabase = database;
       std::string id;
       ParsePointer(*text, &noteDatabase, &id);
@@ -25,6 +36,8 @@ bool TakeNoteWithin(GedcomDatabase* database, RecordList* list, std::string* tex
       if (!TakeNoteWithin(noteDatabase, &record, text, continuation, indirections + 1)) {
         return false;
       }
+    } else {
+      MakeNotePlain(text, continuation);
     }
     if (!text->empty() || *continuation) return true;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/html.h"
+#include "gedcom/record_kinds.h"
 #include "render/person_links.h"
 #include "render/person_names.h"
 #include "render/privacy_rule.h"
@@ -41,7 +42,7 @@ class Chart {
       ParsePointer(person.parentFamilyPointer, &familyDatabase, &familyId);
       family = LoadFamilySummary(page_, familyDatabase, familyId);
       At(parents) = ' ';
-      if (family.hasHusband) {
+      if (family.hasHusband && !IsVoidPointer(family.husbandPointer)) {
         DrawParent(family.husbandPointer, true, familyDatabase, column, parents, root);
       }
     }
@@ -69,7 +70,7 @@ class Chart {
     At(column) = fatherSide ? '|' : ' ';
     if (drawsParents) {
       At(parents) = '|';
-      if (family.hasWife) {
+      if (family.hasWife && !IsVoidPointer(family.wifePointer)) {
         DrawParent(family.wifePointer, false, familyDatabase, column, parents, root);
       }
     }
@@ -113,6 +114,25 @@ class Chart {
   std::uint32_t ancestors_ = 0;  // the ancestors drawn so far
 };
 
+// Writes the parent that the family's `tag` line (`pointer`) names: a link, or for "@VOID@" the
+// unknown person with the PHRASE of that line, read from the family record (a rare case, which
+// the summaries do not keep).
+void WriteParent(const Page& page, std::string_view pointer, std::string_view tag,
+                 GedcomDatabase* database, std::string_view familyId, DatabaseList* databases) {
+  if (IsVoidPointer(pointer)) {
+    const RecordList family = ReadRecordById(database, familyId);
+    std::string value;
+    const RecordNode* line = FindSubRecordNode(tag, family.get(), &value);
+    WriteUnknownPerson(page, line != nullptr ? line->children.get() : nullptr);
+    return;
+  }
+  GedcomDatabase* parentDatabase = database;
+  std::string id;
+  ParsePointer(pointer, &parentDatabase, &id);
+  if (parentDatabase != database) RegisterDatabase(parentDatabase, databases);
+  WritePersonLinkById(page, parentDatabase, id);
+}
+
 }  // namespace
 
 void WritePedigree(const Page& page, std::string_view personId, GedcomDatabase* database,
@@ -131,24 +151,16 @@ void WriteParents(const Page& page, GedcomDatabase* database, std::string_view f
   OutputSink& out = page.out;
   bool fatherWritten = false;
   if (family.hasHusband) {
-    GedcomDatabase* fatherDatabase = database;
-    std::string id;
-    ParsePointer(family.husbandPointer, &fatherDatabase, &id);
-    if (fatherDatabase != database) RegisterDatabase(fatherDatabase, databases);
     out.Write("<p>");
     out.Write(GetText(page.language, "Person.Father"));
     out.Write(" &nbsp;");
-    WritePersonLinkById(page, fatherDatabase, id);
+    WriteParent(page, family.husbandPointer, "HUSB", database, familyId, databases);
     fatherWritten = true;
   }
   if (family.hasWife) {
-    GedcomDatabase* motherDatabase = database;
-    std::string id;
-    ParsePointer(family.wifePointer, &motherDatabase, &id);
-    if (motherDatabase != database) RegisterDatabase(motherDatabase, databases);
     if (fatherWritten) out.Write("<br>");
     out.Write(GetText(page.language, "Person.Mother"));
     out.Write(" ");
-    WritePersonLinkById(page, motherDatabase, id);
+    WriteParent(page, family.wifePointer, "WIFE", database, familyId, databases);
   }
 }

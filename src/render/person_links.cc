@@ -119,3 +119,14 @@ void WritePersonLinkWithBudget(const Page& page, GedcomDatabase* db, std::string
                                std::uint32_t* budget) {
   WritePersonLinkFromSummary(page, db, id, LoadPersonSummary(page, db, id), budget);
 }
+
+void WriteUnknownPerson(const Page& page, const RecordNode* pointerChildren) {
+  std::string phrase;
+  if (FindSubRecordText("PHRASE", pointerChildren, &phrase) && !phrase.empty()) {
+    std::string html;
+    AppendHtmlText(&html, phrase);
+    page.out.Write(GetTextA(page.language, "Person.UnknownPhrase", html));
+    return;
+  }
+  page.out.Write(GetText(page.language, "Person.Unknown"));
+}

@@ -55,3 +55,8 @@ void WritePersonLinkById(const Page& page, GedcomDatabase* db, std::string_view 
 // The same with the caller's budget (null: unlimited), which shrinks by the name written.
 void WritePersonLinkWithBudget(const Page& page, GedcomDatabase* db, std::string_view id,
                                std::uint32_t* budget);
+
+// Writes the person a pointer to nothing ("@VOID@") stands for: the text of "Person.Unknown", or,
+// when the pointer line's sub-records `pointerChildren` hold a PHRASE line with a text, that of
+// "Person.UnknownPhrase" with the phrase (as HTML text) in it. Never a link.
+void WriteUnknownPerson(const Page& page, const RecordNode* pointerChildren);

@@ -174,17 +174,30 @@ GedcomDatabase* Resolve(std::string_view pointer, GedcomDatabase* database, Data
   return target;
 }
 
+// Writes the person a HUSB, WIFE or CHIL line points to: a link, or for "@VOID@" the unknown
+// person with the line's PHRASE.
+void WritePointedPerson(const Page& page, std::string_view pointer,
+                        const RecordNode* pointerChildren, GedcomDatabase* database,
+                        DatabaseList* databases) {
+  if (IsVoidPointer(pointer)) {
+    WriteUnknownPerson(page, pointerChildren);
+    return;
+  }
+  std::string id;
+  GedcomDatabase* target = Resolve(pointer, database, databases, &id);
+  WritePersonLinkById(page, target, id);
+}
+
 // Writes the link line of a spouse: HUSB or WIFE, taken in any case, shown unless `hidden`.
 void WriteSpouse(const Page& page, std::string_view tag, std::string_view key, bool hidden,
                  GedcomDatabase* database, RecordList* family, DatabaseList* databases,
                  bool* written) {
   std::string pointer;
-  if (!TakeSubRecordText(tag, family, &pointer) || hidden) return;
-  std::string id;
-  GedcomDatabase* spouseDatabase = Resolve(pointer, database, databases, &id);
+  RecordList pointerChildren;
+  if (!TakeSubRecord(tag, family, &pointer, &pointerChildren) || hidden) return;
   if (*written) page.out.Write("<br>");
   page.out.Write(GetText(page.language, key));
-  WritePersonLinkById(page, spouseDatabase, id);
+  WritePointedPerson(page, pointer, pointerChildren.get(), database, databases);
   page.out.EndLine();
   *written = true;
 }
@@ -192,18 +205,17 @@ void WriteSpouse(const Page& page, std::string_view tag, std::string_view key, b
 void WriteChildren(const Page& page, GedcomDatabase* database, RecordList* family,
                    DatabaseList* databases, bool written) {
   std::string pointer;
-  if (!TakeSubRecordText("CHIL", family, &pointer)) return;
+  RecordList pointerChildren;
+  if (!TakeSubRecord("CHIL", family, &pointer, &pointerChildren)) return;
   OutputSink& out = page.out;
   if (written) out.Write("<p>");
   out.Write(GetText(page.language, "Person.Children"));
   out.EndLine();
   do {
     out.Write("<br>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;");
-    std::string id;
-    GedcomDatabase* childDatabase = Resolve(pointer, database, databases, &id);
-    WritePersonLinkById(page, childDatabase, id);
+    WritePointedPerson(page, pointer, pointerChildren.get(), database, databases);
     out.EndLine();
-  } while (TakeSubRecordText("CHIL", family, &pointer));
+  } while (TakeSubRecord("CHIL", family, &pointer, &pointerChildren));
   if (page.style.lineBreakAfterLastChild) out.Write("<br>");
 }
 
@@ -310,11 +322,18 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   } else {
     WriteSectionHeading(page, label, std::string(heading) + headingMarks);
   }
-  if (style.showsAlias && TakeSubRecordText("ALIA", record, &value) && !value.empty()) {
+  RecordList aliasChildren;
+  if (style.showsAlias && TakeSubRecord("ALIA", record, &value, &aliasChildren) &&
+      !value.empty()) {
     out.Write(GetText(page.language, "Person.Alias"));
-    WriteHtmlText(out, value);
+    if (IsVoidPointer(value)) {
+      WriteUnknownPerson(page, aliasChildren.get());
+    } else {
+      WriteHtmlText(out, value);
+    }
     out.WriteLine("<br>");
   }
+  FreeTree(&aliasChildren);
   char rawSex = 0;
   if (style.occupations == OccupationForm::kFirstBeforeSexPlain) {
     WriteFirstOccupation(page, record, citations);
@@ -345,13 +364,13 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     out.EndLine();
     out.Write("<br>");
   }
-  if (TakeSubRecordText("FAMC", record, &value)) {
+  if (TakeRecordPointer("FAMC", record, &value)) {
     std::string familyId;
     GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
     WriteParents(page, familyDatabase, familyId, databases);
     out.EndLine();
   }
-  for (std::uint32_t number = 1; TakeSubRecordText("FAMS", record, &value); ++number) {
+  for (std::uint32_t number = 1; TakeRecordPointer("FAMS", record, &value); ++number) {
     std::string familyId;
     GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
     WriteFamilySection(page, number, familyDatabase, familyId, rawSex, databases);

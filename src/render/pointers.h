@@ -22,8 +22,19 @@ struct DatabaseList {
 // up to the next "@" (or the end), cut to 23 characters. When that text holds ":" after its first
 // character, the part before the ":" names a database, opened (or found open) with OpenDatabase,
 // and `*id` is the part after it; a database that cannot be opened gives `*database` null, so the
-// record is not found. Without "@", `*id` is empty and `*database` unchanged.
+// record is not found. Without "@", `*id` is empty and `*database` unchanged. The pointer to
+// nothing, "@VOID@" (IsVoidPointer), gives `*database` null and `*id` empty: it is never looked
+// up.
 void ParsePointer(std::string_view value, GedcomDatabase** database, std::string* id);
+
+// Takes the first line of `list` that matches `tag` and whose value is not "@VOID@", and gives
+// its value; the "@VOID@" lines of that tag before it are taken and dropped (a FAMC or FAMS line
+// that leads nowhere adds no parents or family). False when there is none: `*value` is empty.
+bool TakeRecordPointer(std::string_view tag, RecordList* list, std::string* value);
+
+// The value of the first line of `list` that matches `tag` and is not "@VOID@"; the list is not
+// changed. False when there is none: `*value` is empty.
+bool FindRecordPointer(std::string_view tag, const RecordNode* list, std::string* value);
 
 // Appends `database` to `list` unless the list already holds it. Nothing for a null list or a
 // null database.

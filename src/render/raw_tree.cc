@@ -3,6 +3,18 @@
 #include <vector>
 
 #include "foundation/html.h"
+#include "gedcom/record_kinds.h"
+
+void WriteRawLineText(const Page& page, std::string_view text) {
+  const std::string_view tag = LineTag(text);
+  if (tag.size() < text.size() && IsVoidPointer(text.substr(tag.size()))) {
+    WriteHtmlText(page.out, tag);
+    page.out.Write(" ");
+    page.out.Write(GetText(page.language, "Person.Unknown"));
+    return;
+  }
+  WriteHtmlText(page.out, text);
+}
 
 void WriteRawTree(const Page& page, const RecordNode* list, std::uint32_t indent) {
   OutputSink& out = page.out;
@@ -13,7 +25,7 @@ void WriteRawTree(const Page& page, const RecordNode* list, std::uint32_t indent
     out.Write("<br>");
     const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
     for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
-    WriteHtmlText(out, node->text);
+    WriteRawLineText(page, node->text);
     out.EndLine();
     if (node->children) {
       resume.push_back(node->next.get());

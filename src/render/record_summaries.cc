@@ -7,6 +7,7 @@
 #include "foundation/bounded_text.h"
 #include "render/page.h"
 #include "render/person_names.h"
+#include "render/pointers.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ PersonSummary SummarizePerson(const Page& page, const RecordNode* record) {
   PersonSummary person;
   person.privacy = JudgeRecord(page, record);
   FindName(record, &person.name, page.style);
-  person.hasParentFamily = FindSubRecordText("FAMC", record, &person.parentFamilyPointer);
+  person.hasParentFamily = FindRecordPointer("FAMC", record, &person.parentFamilyPointer);
   return person;
 }
 

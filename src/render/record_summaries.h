@@ -34,15 +34,15 @@ struct PersonSummary {
   PersonPrivacy privacy;
   std::string name;  // the first NAME line in display form; empty when there is none
   bool hasParentFamily = false;
-  std::string parentFamilyPointer;  // the text of the first FAMC line
+  std::string parentFamilyPointer;  // the text of the first FAMC line that is not "@VOID@"
 };
 
 // What a chart or a parents' line needs of a family.
 struct FamilySummary {
   bool hasHusband = false;
-  std::string husbandPointer;  // the text of the first HUSB line
+  std::string husbandPointer;  // the text of the first HUSB line (may be "@VOID@")
   bool hasWife = false;
-  std::string wifePointer;  // the text of the first WIFE line
+  std::string wifePointer;  // the text of the first WIFE line (may be "@VOID@")
 };
 
 // The summary of the person whose sub-records are `record` (only read; null: no record).

@@ -7,6 +7,7 @@
 
 #include "foundation/bounded_text.h"
 #include "gedcom/index_entry.h"
+#include "gedcom/record_kinds.h"
 #include "render/person_heading.h"
 #include "render/person_links.h"
 #include "render/person_section.h"
@@ -218,7 +219,7 @@ void WriteDescendants(const Page& page, RequestContext& context, bool complete,
       const bool female = !sex.empty() && (sex.front() == 'F' || sex.front() == 'f');
       childCounters[entry.generation] = 0;
       std::string value;
-      while (TakeSubRecordText("FAMS", &entry.record, &value)) {
+      while (TakeRecordPointer("FAMS", &entry.record, &value)) {
         Target family = Resolve(value, entry.database);
         RelativeEntry familyEntry;
         familyEntry.record = ReadRecordById(family.database, family.id);
@@ -235,20 +236,23 @@ void WriteDescendants(const Page& page, RequestContext& context, bool complete,
       continue;
     }
     std::string value;
-    if (!complete &&
-        TakeSubRecordText(entry.spouseIsHusband ? "HUSB" : "WIFE", &entry.record, &value)) {
+    RecordList spouseLine;
+    if (!complete && TakeSubRecord(entry.spouseIsHusband ? "HUSB" : "WIFE", &entry.record, &value,
+                                   &spouseLine)) {
       const Target spouse = Resolve(value, entry.database);
       out.WriteLine("<br>");
       WriteIndent(out, entry.generation + 1);
       out.Write("<em>(+ ");
-      if (spouse.database == nullptr) {
+      if (IsVoidPointer(value)) {
+        WriteUnknownPerson(page, spouseLine.get());
+      } else if (spouse.database == nullptr) {
         out.Write(GetText(page.language, "Brelok.NameNotRecorded"));
       } else {
         WritePersonLinkById(page, spouse.database, spouse.id);
       }
       out.WriteLine(")</em>");
     }
-    while (TakeSubRecordText("CHIL", &entry.record, &value)) {
+    while (TakeRecordPointer("CHIL", &entry.record, &value)) {
       Target child = Resolve(value, entry.database);
       RelativeEntry childEntry;
       childEntry.record = ReadRecordById(child.database, child.id);
@@ -282,13 +286,13 @@ void WriteAncestors(const Page& page, RequestContext& context, bool complete,
     std::shared_ptr<const BranchLink> link;
     if (!Follow(entry, &link)) continue;
     std::string value;
-    if (!TakeSubRecordText("FAMC", &entry.record, &value)) continue;
+    if (!TakeRecordPointer("FAMC", &entry.record, &value)) continue;
     const Target family = Resolve(value, entry.database);
     RecordList familyRecord = ReadRecordById(family.database, family.id);
     // The father is put in front last, so that he and all his ancestors come before the mother.
     for (const auto& [tag, letter] :
          {std::pair<std::string_view, std::string_view>{"WIFE", "F"}, {"HUSB", "M"}}) {
-      if (!TakeSubRecordText(tag, &familyRecord, &value)) continue;
+      if (!TakeRecordPointer(tag, &familyRecord, &value)) continue;
       Target parent = Resolve(value, family.database);
       RelativeEntry parentEntry;
       parentEntry.record = ReadRecordById(parent.database, parent.id);

@@ -139,6 +139,19 @@ TEST(Charset, DetectCharset) {
       {"not a header", "0 @I1@ INDI\n1 CHAR ANSEL\n", "", false, ""},
       {"file ends in the header", "0 HEAD\n1 SOUR X", "", false, ""},
       {"empty file", "", "", false, ""},
+      // GEDCOM 7 is always UTF-8, under both rules, whatever else the header holds.
+      {"GEDCOM 7.0", "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n", "UTF-8", false, "UTF-8"},
+      {"GEDCOM 7.1 after a CHAR line", "0 HEAD\n1 CHAR ANSEL\n1 GEDC\n2 VERS 7.1\n", "UTF-8",
+       false, "UTF-8"},
+      {"GEDCOM 5.5.1 keeps the rules", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR ANSI\n",
+       "windows-1252", false, "windows-1252"},
+      {"VERS 7 of the source is no GEDCOM version", "0 HEAD\n1 SOUR X\n2 VERS 7.0\n", "", false,
+       ""},
+      {"VERS 7 of a later record", "0 HEAD\n0 @S@ SUBM\n1 GEDC\n2 VERS 7.0\n", "", false, ""},
+      {"byte-order mark without CHAR", "\xEF\xBB\xBF" "0 HEAD\n1 SOUR X\n", "UTF-8", false,
+       "UTF-8"},
+      {"byte-order mark with CHAR", "\xEF\xBB\xBF" "0 HEAD\n1 CHAR ANSI\n", "windows-1252", false,
+       "windows-1252"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -151,6 +164,9 @@ TEST(Charset, DetectCharset) {
     const CharsetInfo generator = DetectCharset(*file, CharsetRules::kGenerator);
     EXPECT_EQ(generator.charsetName, c.generatorName);
     EXPECT_EQ(generator.ansel, c.ansel);
+    EXPECT_EQ(cgi.gedcom7, c.header.find("VERS 7.") != std::string::npos &&
+                               c.header.find("GEDC") != std::string::npos &&
+                               c.header.find("SUBM") == std::string::npos);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "render/ages.h"
 #include "render/render_fixture.h"
 #include "support/record_text.h"
 
@@ -80,23 +81,30 @@ TEST_F(DatesTest, WriteDatePlaceLayout) {
   };
   const Case cases[] = {
       {"date and place",
-       {false, "ABT 3 MAR 1850", "Bergen"},
+       {false, "ABT 3 MAR 1850", "Bergen", ""},
        true,
        "about 3 March 1850" + Nbsp(9) + "Bergen",
        "ABT 3 MAR 1850" + Nbsp(9) + "Bergen"},
-      {"date only", {false, "1850", ""}, true, "1850", "1850"},
+      {"date only", {false, "1850", "", ""}, true, "1850", "1850"},
       {"place only, date required",
-       {false, "", "Bergen"},
+       {false, "", "Bergen", ""},
        true,
        "[no date]" + Nbsp(9) + "Bergen",
        "[no date]" + Nbsp(9) + "Bergen"},
-      {"place only, date not required", {false, "", "Bergen"}, false, "Bergen", "Bergen"},
-      {"neither", {true, "", ""}, true, "[not recorded]", "[not recorded]"},
+      {"place only, date not required", {false, "", "Bergen", ""}, false, "Bergen", "Bergen"},
+      {"neither", {true, "", "", ""}, true, "[not recorded]", "[not recorded]"},
       {"hostile",
-       {false, "ABT <b>1850</b>", "<script>&"},
+       {false, "ABT <b>1850</b>", "<script>&", ""},
        false,
        "about &lt;b&gt;1850&lt;/b&gt;" + Nbsp(9) + "&lt;script&gt;&amp;",
        "ABT &lt;b&gt;1850&lt;/b&gt;" + Nbsp(9) + "&lt;script&gt;&amp;"},
+      // GEDCOM 7: the PHRASE of a date after it, or in its place.
+      {"date with phrase",
+       {false, "JULIAN 1 MAR 1750", "Bergen", "Lady <Day>"},
+       true,
+       "1 March 1750 [julian] (Lady &lt;Day&gt;)" + Nbsp(9) + "Bergen",
+       "JULIAN 1 MAR 1750 (Lady &lt;Day&gt;)" + Nbsp(9) + "Bergen"},
+      {"phrase without date", {false, "", "", "Spring"}, true, "Spring", "Spring"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -106,6 +114,76 @@ TEST_F(DatesTest, WriteDatePlaceLayout) {
     EXPECT_EQ(Render(kGeneratorPage,
                      [&](const Page& page) { WriteDatePlace(page, c.dp, c.dateRequired); }),
               c.generator);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class CalendarsTest : public render_testing::RenderTest {};
+
+TEST_F(CalendarsTest, CalendarsErasAndDualYears) {
+  struct Case {
+    std::string date;
+    std::string phrase;
+  };
+  const Case cases[] = {
+      {"GREGORIAN 12 AUG 1601", "12 August 1601"},
+      {"JULIAN 12 AUG 1401", "12 August 1401 [julian]"},
+      {"@#DJULIAN@ 12 AUG 1401", "12 August 1401 [julian]"},
+      {"@#DGREGORIAN@ OCT 1582", "October 1582"},
+      {"12 AUG 1401 BCE", "12 August 1401 BCE"},
+      {"JULIAN OCT 44 BCE", "October 44 BCE [julian]"},
+      {"44 B.C.", "44 BCE"},
+      {"FRENCH_R 27 THER 77", "27 THER 77 [french]"},
+      {"@#DFRENCH R@ 3 VEND 11", "3 VEND 11 [french]"},
+      {"HEBREW 26 TVT 27", "26 TVT 27 [hebrew]"},
+      {"@#DHEBREW@ 1 TSH 5700", "1 TSH 5700 [hebrew]"},
+      {"@#DROMAN@ 753", "753 [roman]"},
+      {"@#DUNKNOWN@ 17", "17 [unknown-calendar]"},
+      {"_MAYAN 13 BAKTUN", "13 BAKTUN [MAYAN]"},
+      {"@#DNOSUCH@ 1 JAN 1900", "@#DNOSUCH@ 1 January 1900"},
+      {"ABT JULIAN 1401", "about 1401 [julian]"},
+      {"FROM JULIAN 730 BCE TO GREGORIAN 20 MAR 800", "from 730 BCE [julian] to 20 March 800"},
+      {"BET @#DJULIAN@ 1 MAR 1700 AND @#DJULIAN@ 1701", "between 1 March 1700 [julian] and 1701 "
+                                                         "[julian]"},
+      // 5.5.1's dual years stay as written.
+      {"11 FEB 1750/51", "11 February 1750/51"},
+      {"BEF MAR 1750/51", "before March 1750/51"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(DatePhraseHtml(language_, c.date), c.phrase);
+  }
+}
+
+TEST_F(CalendarsTest, AgesInWords) {
+  struct Case {
+    std::string age;
+    std::string words;
+  };
+  const Case cases[] = {
+      {"25y 3m", "25 years 3 months"},
+      {"1y 1m 1w 1d", "1 year 1 month 1 week 1 day"},
+      {"0y", "0 years"},
+      {"< 1y", "[less than 1 year]"},
+      {">99y 11m", "[more than 99 years 11 months]"},
+      {"  6d ", "6 days"},
+      {"1y 30m", "1 year 30 months"},
+      {"INFANT", "infant"},
+      {"stillborn", "stillborn"},
+      {"CHILD", "child"},
+      {"76", "76"},               // no unit: as written
+      {"3m 2y", "3m 2y"},         // parts out of order: as written
+      {"5y5m", "5y5m"},           // no blank between parts: as written
+      {"< <b>", "[less than &lt;b&gt;]"},
+      {"99999999999y", "99999999999y"},  // beyond 32 bits: as written
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.age);
+    EXPECT_EQ(AgePhraseHtml(language_, c.age), c.words);
   }
 }
 

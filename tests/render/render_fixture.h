@@ -51,7 +51,15 @@ inline constexpr std::string_view kLanguageFile =
     "Source.Text \"[text] \"\nSource.Quality \"[quality] \"\nSource.Quality.3 [primary]\n"
     "Source.Author \"[author] \"\nSource.Publication \"[publication] \"\n"
     "Source.ShortTitle \"[short] \"\nSource.Repository \"[repository] \"\n"
-    "Source.CallNumber \"[call number] \"\nRecord.Web \"[web] \"\nRecord.Email \"[email] \"\n";
+    "Source.CallNumber \"[call number] \"\nRecord.Web \"[web] \"\nRecord.Email \"[email] \"\n"
+    // GEDCOM 7
+    "Person.Unknown [unknown]\nPerson.UnknownPhrase [unknown: %a]\n"
+    "Date.BCE %a BCE\nDate.calendar %a [%b]\nCalendar.JULIAN julian\nCalendar.FRENCH_R french\n"
+    "Calendar.HEBREW hebrew\nCalendar.ROMAN roman\nCalendar.UNKNOWN unknown-calendar\n"
+    "Age.less [less than %a]\nAge.more [more than %a]\n"
+    "Age.year %1 year\nAge.years %1 years\nAge.month %1 month\nAge.months %1 months\n"
+    "Age.week %1 week\nAge.weeks %1 weeks\nAge.day %1 day\nAge.days %1 days\n"
+    "Age.CHILD child\nAge.INFANT infant\nAge.STILLBORN stillborn\n";
 
 class RenderTest : public ::testing::Test {
  protected:
