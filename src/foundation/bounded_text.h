@@ -26,6 +26,13 @@ inline constexpr std::size_t kLongLineCapacity = 1024;
   return text.substr(0, capacity);
 }
 
+// `text` without the blanks (" ") at either end.
+[[nodiscard]] inline std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 // Cuts `text` in place to at most `capacity` bytes.
 void CutInPlace(std::string& text, std::size_t capacity);
 

@@ -592,18 +592,6 @@ int CloseFile(FileHandle h) {
 
 int FlushFile(FileHandle h) { return fsync(h) == 0 ? 0 : errno; }
 
-int FlushFileData(FileHandle h) { return fdatasync(h) == 0 ? 0 : errno; }
-
-void StartWritingToDisk(FileHandle h, SysPos from, SysPos count) {
-#if defined(__linux__)
-  sync_file_range(h, static_cast<off_t>(from), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
-#else
-  (void)h;
-  (void)from;
-  (void)count;
-#endif
-}
-
 int ScopedFile::Close() {
   if (handle_ == NoHandle) return 0;
   const int result = CloseFile(handle_);

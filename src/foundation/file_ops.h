@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/wide_number.h"
@@ -82,15 +83,6 @@ int CloseFile(FileHandle h);
 // Forces written data to the disk (fsync); 0 or errno.
 int FlushFile(FileHandle h);
 
-// Forces the written data of the file to the disk, with what is needed to read it back (its
-// size), but not its times (fdatasync); 0 or errno.
-int FlushFileData(FileHandle h);
-
-// Asks the system to start writing the bytes [from, from + count) of the file to the disk without
-// waiting for them, so that a later FlushFile of a large file finds most of it written already.
-// Nothing where the system has no such request; a refusal is of no consequence either.
-void StartWritingToDisk(FileHandle h, SysPos from, SysPos count);
-
 // Owns a handle and closes it when it goes out of scope.
 class ScopedFile {
  public:
@@ -104,6 +96,8 @@ class ScopedFile {
   // Closes the handle now; 0 or the errno of the close.
   int Close();
   void Reset(FileHandle h = NoHandle);
+  // Gives the handle up without closing it.
+  [[nodiscard]] FileHandle Release() { return std::exchange(handle_, NoHandle); }
 
  private:
   FileHandle handle_;

@@ -85,3 +85,18 @@ void AppendHtmlText(std::string* html, std::string_view text) {
     }
   }
 }
+
+std::string HtmlText(std::string_view text) {
+  std::string html;
+  AppendHtmlText(&html, text);
+  return html;
+}
+
+std::string HtmlAttributeText(std::string_view text) {
+  std::string html;
+  {
+    OutputSink sink(&html);
+    WriteHtmlAttribute(sink, text);
+  }
+  return html;
+}

@@ -29,3 +29,8 @@ void WriteUnquotedAttribute(OutputSink& out, std::string_view text);
 // Appends `text` to `*html` as WriteHtmlText writes it, for HTML that is built before it is
 // written (a heading that holds a name).
 void AppendHtmlText(std::string* html, std::string_view text);
+
+// `text` as WriteHtmlText and as WriteHtmlAttribute write it, as a string: for HTML that is built
+// before it is written (a title, a language text with the value put in).
+[[nodiscard]] std::string HtmlText(std::string_view text);
+[[nodiscard]] std::string HtmlAttributeText(std::string_view text);

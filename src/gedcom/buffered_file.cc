@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "gedcom/utf8.h"
+#include "foundation/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

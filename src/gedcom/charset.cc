@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/utf8.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/record_kinds.h"
-#include "gedcom/utf8.h"
 
 // ANSI/NISO Z39.47 to Unicode, with CF as the small sharp s that GEDCOM assigns it.
 const std::array<std::uint16_t, 96> AnselTable = {

@@ -36,7 +36,8 @@ std::vector<std::unique_ptr<GedcomDatabase>>& OpenDatabases() {
   return databases;
 }
 
-// True once a database could not be opened for want of file handles (AnyDatabaseReadFailed).
+// True once a database could not be opened for want of file handles, or a file read for a page
+// was found damaged (AnyDatabaseReadFailed).
 bool& HandlesRanOut() {
   static bool ranOut = false;
   return ranOut;
@@ -117,6 +118,8 @@ void CloseAllDatabases() {
 }
 
 std::size_t OpenDatabaseCount() { return OpenDatabases().size(); }
+
+void NoteDatabaseReadFailed() { HandlesRanOut() = true; }
 
 bool AnyDatabaseReadFailed() {
   return HandlesRanOut() ||
@@ -225,13 +228,9 @@ bool NextIndividual(GedcomDatabase& db, std::string* id, RecordList* tree, std::
   for (;;) {
     if (*level == NoLevel) return false;
     if (*level == 0 && StartsWithTag(*line, "TRLR")) return false;
-    if (*level == 0 && !line->empty() && line->front() == '@') {
-      // The identifier runs to the next "@", or to the end of the text when there is none.
-      const std::size_t close = std::min(line->find('@', 1), line->size());
-      std::string_view rest = std::string_view(*line).substr(std::min(close + 1, line->size()));
-      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-      if (StartsWithTag(rest, "INDI")) {
-        *id = CutToCapacity(std::string_view(*line).substr(1, close - 1), kIdentifierCapacity);
+    if (*level == 0) {
+      if (const std::optional<std::string_view> individual = IndividualIdOfLine(*line)) {
+        id->assign(*individual);
         *level = ReadConvertedLine(*db.file, line, db.ansel);
         ReadSubTree(*db.file, tree, 1, level, db.ansel, line, kRecordTreeLines);
         DecodeTreeEscapes(tree->get(), db.gedcom7);

@@ -68,6 +68,10 @@ void CloseAllDatabases();
 // page then lacks that database's people without any other sign. CloseAllDatabases forgets it.
 [[nodiscard]] bool AnyDatabaseReadFailed();
 
+// Makes AnyDatabaseReadFailed true until CloseAllDatabases: a file read for a page (the name
+// index) was found damaged or cut short, so that the page may lack what it should show.
+void NoteDatabaseReadFailed();
+
 // The database's charsetName (empty for null).
 [[nodiscard]] std::string GetCharsetName(const GedcomDatabase* db);
 

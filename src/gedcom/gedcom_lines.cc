@@ -4,6 +4,7 @@
 #include <array>
 
 #include "foundation/ascii_case.h"
+#include "foundation/bounded_text.h"
 #include "gedcom/charset.h"
 
 namespace {
@@ -116,4 +117,14 @@ bool MatchTag(std::string* text, std::string_view tag) {
   if (!StartsWithTag(*text, tag)) return false;
   text->erase(0, SkipSpaces(*text, TagCharacters(tag).size()));
   return true;
+}
+
+std::optional<std::string_view> IndividualIdOfLine(std::string_view text) {
+  if (text.empty() || text.front() != '@') return std::nullopt;
+  const std::size_t close = std::min(text.find('@', 1), text.size());
+  const std::string_view rest = text.substr(std::min(close + 1, text.size()));
+  if (!StartsWithTag(rest.substr(std::min(rest.find_first_not_of(' '), rest.size())), "INDI")) {
+    return std::nullopt;
+  }
+  return CutToCapacity(text.substr(1, close - 1), kIdentifierCapacity);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,3 +59,9 @@ bool MatchTag(std::string* text, std::string_view tag);
 
 // The test of MatchTag without changing anything.
 [[nodiscard]] bool StartsWithTag(std::string_view text, std::string_view tag);
+
+// The identifier of an individual record from the text of its level-0 line (behind the level), as
+// every walk through the individuals takes it: the text begins with "@", the identifier runs to
+// the next "@" (or to the end of the text when there is none) and is cut to kIdentifierCapacity,
+// and the tag behind it and its blanks is INDI. nullopt for every other line.
+[[nodiscard]] std::optional<std::string_view> IndividualIdOfLine(std::string_view text);

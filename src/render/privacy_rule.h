@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "gedcom/life_facts.h"
 #include "gedcom/record_tree.h"
 
 struct Page;
@@ -23,19 +24,9 @@ struct PrivacyRule {
   int currentYear = 0;
 };
 
-// What a person's own record says about whether the person may be alive. Only the person's
-// record counts: parents, spouses and the family records (marriages) are not consulted.
-struct LifeFacts {
-  // The record has a DEAT, BURI or CREM line (with or without a date).
-  bool hasDeathLine = false;
-  // The earliest year in a DATE line of any event of the record (change stamps excluded);
-  // 0 when no event has a year.
-  int earliestEventYear = 0;
-};
-
-// The facts of one individual's record (its sub-records, as ReadRecordTree gives them). A year
-// is a number of three or four digits standing alone in the date ("ABT 1850", "12 MAR 1850",
-// "1850/51", "BET 1850 AND 1860" gives 1850). The record is only read.
+// The facts of one individual's record (its sub-records, as ReadRecordTree gives them), read by
+// the LifeFactsReader that the name index uses too (gedcom/life_facts.h). The record is only
+// read.
 [[nodiscard]] LifeFacts ReadLifeFacts(const RecordNode* record);
 
 // True when the record has a line that begins with the words "RESN PRIVACY" (letters in any

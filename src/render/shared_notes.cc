@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/ascii_case.h"
+#include "foundation/utf8.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/record_kinds.h"
-#include "gedcom/utf8.h"
 #include "render/pointers.h"
 
 namespace {

@@ -13,12 +13,6 @@ namespace {
 // Texts of language keys on these pages are looked up into texts of this size.
 constexpr std::size_t kSurnameTextCapacity = 512;
 
-std::string Escaped(std::string_view text) {
-  std::string html;
-  AppendHtmlText(&html, text);
-  return html;
-}
-
 // The text of `key` with its "%a" replaced by `html`, which is inserted after the lookup, so that
 // a "%" in a surname is never taken for a placeholder.
 std::string TextWithHtml(const Page& page, std::string_view key, std::string_view html) {
@@ -50,7 +44,7 @@ void WriteViewLinkStart(const Page& page, const GedcomDatabase& db) {
 std::string InitialLabel(const Page& page, const NameInitial& initial) {
   switch (initial.initialClass) {
     case InitialClass::kLetter:
-      return Escaped(initial.text);
+      return HtmlText(initial.text);
     case InitialClass::kOther:
       return GetText(page.language, "Surname.OtherInitial", kSurnameTextCapacity);
     case InitialClass::kNoSurname:
@@ -105,12 +99,10 @@ void WriteGroup(const Page& page, const GedcomDatabase& db, const NameIndex& ind
   page.out.Write("\">");
   page.out.Write(InitialLabel(page, initial));
   page.out.WriteLine("</h3>");
-  NameSurname surname;
-  for (std::uint64_t s = initial.firstSurname; s < initial.firstSurname + initial.surnameCount;
-       ++s) {
-    if (!SurnameAt(index, s, &surname)) break;
+  ForEachSurname(index, initial, [&](const NameSurname& surname) {
     WriteSurnameLine(page, db, surname);
-  }
+    return true;
+  });
 }
 
 // The heading of the surname pages and the message when there is no name index.
@@ -142,12 +134,17 @@ std::string SurnamePageTitle(const Page& page, bool surnamePage, std::string_vie
   if (!surnamePage) return GetText(page.language, "Tolvar.ListingSurnames", kSurnameTextCapacity);
   const std::string shown = surname.empty()
                                 ? GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity)
-                                : Escaped(surname);
+                                : HtmlText(surname);
   return TextWithHtml(page, "Tolvar.ListingSurname", shown);
 }
 
-void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex* source,
                            std::string_view initial) {
+  if (source == nullptr) {
+    WriteUnavailable(page);
+    return;
+  }
+  const NameIndex& index = *source;
   OutputSink& out = page.out;
   out.Write("<h2>");
   out.Write(GetText(page.language, "Surname.Index", kSurnameTextCapacity));
@@ -169,12 +166,17 @@ void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const Nam
   out.WriteLine("</p>");
 }
 
-void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex* source,
                           std::string_view surname) {
+  if (source == nullptr) {
+    WriteUnavailable(page);
+    return;
+  }
+  const NameIndex& index = *source;
   OutputSink& out = page.out;
   NameSurname found;
-  const std::optional<std::uint64_t> slot = FindSurname(index, surname);
-  const bool exists = slot && SurnameAt(index, *slot, &found);
+  const std::optional<std::uint64_t> slot = FindSurname(index, surname, &found);
+  const bool exists = slot.has_value();
   // Back to the group of the surname (or to the index when there is none).
   out.Write("<p>");
   WriteViewLinkStart(page, db);
@@ -192,11 +194,11 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
 
   out.Write("<h2>");
   if (exists && !found.key.empty()) {
-    out.Write(TextWithHtml(page, "Surname.Heading", Escaped(found.display)));
+    out.Write(TextWithHtml(page, "Surname.Heading", HtmlText(found.display)));
   } else if (exists) {
     out.Write(GetText(page.language, "Surname.NoSurname", kSurnameTextCapacity));
   } else {
-    out.Write(TextWithHtml(page, "Surname.Heading", Escaped(surname)));
+    out.Write(TextWithHtml(page, "Surname.Heading", HtmlText(surname)));
   }
   out.WriteLine("</h2>");
   std::uint32_t count = 0;
@@ -209,7 +211,7 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
     });
   } else {
     out.Write("<p>");
-    out.Write(TextWithHtml(page, "Surname.Unknown", Escaped(surname)));
+    out.Write(TextWithHtml(page, "Surname.Unknown", HtmlText(surname)));
     out.WriteLine("</p>");
   }
   out.Write("<p>");
@@ -217,20 +219,22 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
   out.WriteLine("</p>");
 }
 
+SurnameSource OpenSurnameSource(GedcomDatabase& db) {
+  SurnameSource source;
+  source.index = OpenNameIndex(db, {}, &source.state);
+  return source;
+}
+
+void WriteSurnamesBeingBuilt(const Page& page) {
+  page.out.Write("<p>");
+  page.out.Write(GetText(page.language, "Surname.BeingBuilt", kSurnameTextCapacity));
+  page.out.WriteLine("</p>");
+}
+
 void WriteSurnameIndex(const Page& page, GedcomDatabase& db, std::string_view initial) {
-  const std::unique_ptr<NameIndex> index = OpenNameIndex(db);
-  if (index == nullptr) {
-    WriteUnavailable(page);
-    return;
-  }
-  WriteSurnameIndexFrom(page, db, *index, initial);
+  WriteSurnameIndexFrom(page, db, OpenNameIndex(db).get(), initial);
 }
 
 void WriteSurnamePage(const Page& page, GedcomDatabase& db, std::string_view surname) {
-  const std::unique_ptr<NameIndex> index = OpenNameIndex(db);
-  if (index == nullptr) {
-    WriteUnavailable(page);
-    return;
-  }
-  WriteSurnamePageFrom(page, db, *index, surname);
+  WriteSurnamePageFrom(page, db, OpenNameIndex(db).get(), surname);
 }

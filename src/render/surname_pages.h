@@ -1,5 +1,5 @@
 // The two surname pages of the CGI program, written from the database's name index alone
-// (gedcom/name_index.h), never from the GEDCOM file:
+// (names/name_index.h), never from the GEDCOM file:
 // - the surname index (V=S): the surnames grouped by initial, each with its number of people and
 //   a link to its page. A database of at most kSurnamesOnOnePage surnames shows every group on
 //   one page; a larger one shows the row of initials and the group the request names (L=).
@@ -10,11 +10,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "gedcom/database.h"
-#include "gedcom/name_index.h"
+#include "names/name_index.h"
 #include "render/page.h"
 
 // Up to this many surnames, the index shows every group on one page.
@@ -24,6 +25,18 @@ inline constexpr std::size_t kSurnamesOnOnePage = 300;
 // "Tolvar.ListingSurname" with the surname (as requested, HTML-escaped) for a surname page.
 [[nodiscard]] std::string SurnamePageTitle(const Page& page, bool surnamePage,
                                            std::string_view surname);
+
+// The name index a surname request reads, opened (or built) before the response's header lines:
+// a request that finds another process building it answers with status 503.
+struct SurnameSource {
+  std::unique_ptr<NameIndex> index;  // null unless the state is kOpened or kBuilt
+  NameIndexState state = NameIndexState::kUnavailable;
+};
+[[nodiscard]] SurnameSource OpenSurnameSource(GedcomDatabase& db);
+
+// The body of the page answered while another process builds the name index: the text of
+// "Surname.BeingBuilt".
+void WriteSurnamesBeingBuilt(const Page& page);
 
 // The body of the surname index. `initial` is the request's L (the text of an initial; "#" for
 // surnames that do not begin with a letter, "-" for people without surname); it chooses the group
@@ -35,8 +48,9 @@ void WriteSurnameIndex(const Page& page, GedcomDatabase& db, std::string_view in
 // empty text asks for the people without surname).
 void WriteSurnamePage(const Page& page, GedcomDatabase& db, std::string_view surname);
 
-// The same two bodies from an index that is already open (the tests use this).
-void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+// The same two bodies from an index that is already open (null: the message that there is
+// none).
+void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const NameIndex* index,
                            std::string_view initial);
-void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex& index,
+void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex* index,
                           std::string_view surname);

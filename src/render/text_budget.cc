@@ -2,38 +2,17 @@
 
 #include <cstdint>
 
+#include "foundation/utf8.h"
+
 namespace {
 
 // Decodes the code point at `pos`: its value and its length in bytes. A byte that does not start
 // a well-formed sequence stands for itself, one byte long.
 std::uint32_t DecodeAt(std::string_view text, std::size_t pos, std::size_t* length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const unsigned char first = byte(0);
-  std::size_t size = 1;
-  std::uint32_t value = first;
-  if (first >= 0xC2 && first <= 0xDF) {
-    size = 2;
-    value = first & 0x1F;
-  } else if (first >= 0xE0 && first <= 0xEF) {
-    size = 3;
-    value = first & 0x0F;
-  } else if (first >= 0xF0 && first <= 0xF4) {
-    size = 4;
-    value = first & 0x07;
-  }
-  if (size == 1 || pos + size > text.size()) {
-    *length = 1;
-    return first;
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) {
-      *length = 1;
-      return first;
-    }
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  *length = size;
-  return value;
+  std::uint32_t value = 0;
+  if (DecodeUtf8(text.substr(pos), &value, length)) return value;
+  *length = 1;
+  return static_cast<unsigned char>(text[pos]);
 }
 
 // Marks that combine with the character before them.

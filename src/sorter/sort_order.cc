@@ -1,6 +1,7 @@
 #include "sorter/sort_order.h"
 
 #include "foundation/ascii_case.h"
+#include "foundation/bounded_text.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ void SplitSortName(std::string_view nameLine, std::string* surname, std::string*
   fullName->clear();
   const std::size_t tag = nameLine.find("NAME");
   if (tag == std::string_view::npos) return;
-  std::string_view value = nameLine.substr(tag + 4);
-  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  const std::string_view value = TrimBlanks(nameLine.substr(tag + 4));
   fullName->assign(value);
   const std::size_t first = value.find('/');
   if (first == std::string_view::npos) return;

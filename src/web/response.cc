@@ -24,23 +24,20 @@ constexpr std::string_view kColouredBody =
     "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
     "alink=\"#FF0000\">";
 
-// `text` with "&", "<", ">" and the double quote written as character references: request texts
-// echoed into a page can place no markup there.
-std::string Escaped(std::string_view text) {
-  std::string escaped;
-  {
-    OutputSink sink(&escaped);
-    WriteHtmlAttribute(sink, text);
-  }
-  return escaped;
-}
-
-void WriteHeaderLines(OutputSink& out, const RequestContext* context, const PageRequest& request) {
+// The header lines. A surname page whose name index another process is still building is
+// answered with status 503, to be asked again shortly, and is kept by no cache.
+void WriteHeaderLines(OutputSink& out, const RequestContext* context, const PageRequest& request,
+                      bool beingBuilt) {
   std::string charset = OutputCharsetName(context);
   if (charset.empty()) charset = kDefaultCharset;
+  if (beingBuilt) {
+    out.WriteLine("Status: 503 Service Unavailable");
+    out.WriteLine("Retry-After: 10");
+  }
   out.Write("Last-Modified: ");
   out.WriteLine(DatabaseLastModified(request.databaseName));
-  out.WriteLine("Cache-Control: max-age=3600, must-revalidate");
+  out.WriteLine(beingBuilt ? "Cache-Control: no-store"
+                           : "Cache-Control: max-age=3600, must-revalidate");
   out.Write("Content-type: text/html; charset=");
   out.WriteLine(charset);
   out.EndLine();
@@ -62,12 +59,12 @@ void WriteErrorPage(OutputSink& out, const PageRequest& request, LanguageHandle 
   out.Write("<br>");
   out.Write(GetText(language, "Tolvar.DatabaseName"));
   out.Write(" = '");
-  out.Write(Escaped(request.databaseName));
+  out.Write(HtmlAttributeText(request.databaseName));
   out.WriteLine("', ");
   out.Write("ID = '");
-  out.WriteLine(Escaped(request.personId));
+  out.WriteLine(HtmlAttributeText(request.personId));
   out.Write("', Query string = ");
-  out.WriteLine(Escaped(request.rawQuery));
+  out.WriteLine(HtmlAttributeText(request.rawQuery));
 }
 
 // The page title: the listing's name for the index pages, the person's heading otherwise.
@@ -82,12 +79,14 @@ std::string PageTitle(const Page& page, const RequestContext& context, const Pag
   // A copy: the page body still needs the NAME line that the heading takes.
   RecordList copy = CopyTree(context.person.get());
   std::string title = PersonHeading(page, &copy);
-  if (title.empty()) title = GetTextA(page.language, "Tolvar.NoName", Escaped(context.personId));
+  if (title.empty()) {
+    title = GetTextA(page.language, "Tolvar.NoName", HtmlAttributeText(context.personId));
+  }
   return title;
 }
 
 void WriteBody(const Page& page, RequestContext& context, const PageRequest& request,
-               std::string_view title) {
+               std::string_view title, const SurnameSource& surnames) {
   switch (request.view) {
     case ViewKind::Person:
       WritePersonView(page, context, title);
@@ -105,10 +104,12 @@ void WriteBody(const Page& page, RequestContext& context, const PageRequest& req
       WriteReallyEveryone(page, context, request.complete);
       break;
     case ViewKind::Surnames:
-      if (request.surnameGiven) {
-        WriteSurnamePage(page, *context.database, request.surname);
+      if (surnames.state == NameIndexState::kBeingBuilt) {
+        WriteSurnamesBeingBuilt(page);
+      } else if (request.surnameGiven) {
+        WriteSurnamePageFrom(page, *context.database, surnames.index.get(), request.surname);
       } else {
-        WriteSurnameIndex(page, *context.database, request.initial);
+        WriteSurnameIndexFrom(page, *context.database, surnames.index.get(), request.initial);
       }
       break;
   }
@@ -121,7 +122,11 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                    std::string_view languageCode, const CalendarDay& today,
                    const PrivacyRule* privacy) {
   if (!opened) context = nullptr;
-  WriteHeaderLines(out, context, request);
+  SurnameSource surnames;
+  if (context != nullptr && request.view == ViewKind::Surnames) {
+    surnames = OpenSurnameSource(*context->database);
+  }
+  WriteHeaderLines(out, context, request, surnames.state == NameIndexState::kBeingBuilt);
   const TemplateOutput templates{
       .out = out, .language = language, .version = kTolvarVersion, .today = today};
   out.WriteLine("<html><head><title>");
@@ -143,7 +148,7 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
     const bool coloured = request.view == ViewKind::Person || request.complete;
     out.WriteLine(coloured ? kColouredBody : "<body>");
     WritePageTemplate(templates, "header", request.databaseName, languageCode);
-    WriteBody(page, *context, request, title);
+    WriteBody(page, *context, request, title, surnames);
     // A failed read ends the readers as the end of a file would; the page must not pass for
     // the whole of the data.
     if (AnyDatabaseReadFailed()) {

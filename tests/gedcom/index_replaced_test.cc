@@ -17,7 +17,7 @@
 #include "gedcom/database.h"
 #include "gedcom/gedcom_lines.h"
 #include "gedcom/index_temp_files.h"
-#include "gedcom/name_index.h"
+#include "names/name_index.h"
 #include "gedcom/record_index.h"
 #include "support/data_directory.h"
 #include "support/test_support.h"

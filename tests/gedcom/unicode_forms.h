@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "gedcom/utf8.h"
+#include "foundation/utf8.h"
 
 namespace testing_support {
 

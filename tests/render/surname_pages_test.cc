@@ -3,6 +3,8 @@
 #include "render/surname_pages.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -261,8 +263,9 @@ TEST_F(SurnamePagesTest, LargeIndexShowsTheRowOfInitialsAndTheChosenGroup) {
 }
 
 TEST_F(SurnamePagesTest, TheNameIndexKeepsTheLifeFactsOfEveryRecord) {
-  // The sample family and a generated database: for every individual, what the name index keeps
-  // is what the record itself says.
+  // The sample family, a generated database and every real sample file: for every individual,
+  // what the name index keeps is what the record itself says, and the privacy verdict a surname
+  // page reaches from it is the verdict of the person's own record, under rules of several ages.
   const std::optional<std::string> family =
       testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
   ASSERT_TRUE(family.has_value());
@@ -274,29 +277,59 @@ TEST_F(SurnamePagesTest, TheNameIndexKeepsTheLifeFactsOfEveryRecord) {
     WriteSyntheticGedcom(options, out);
     ASSERT_TRUE(out.Finish());
   }
-  for (const auto& [name, lines] : {std::pair{"family", *family}, std::pair{"gen", generated}}) {
+  std::vector<std::pair<std::string, std::string>> files = {{"family", *family},
+                                                            {"gen", generated}};
+  if (const std::optional<std::string> samples = testing_support::SamplesDir()) {
+    for (const auto& entry : std::filesystem::directory_iterator(*samples)) {
+      const std::string extension = entry.path().extension().string();
+      if (extension != ".ged" && extension != ".GED") continue;
+      const std::optional<std::string> lines = testing_support::ReadFile(entry.path().string());
+      ASSERT_TRUE(lines.has_value());
+      files.emplace_back("s" + std::to_string(files.size()), *lines);
+    }
+  }
+  const PrivacyRule rules[] = {{.livingRule = true, .years = 100, .currentYear = 2026},
+                               {.livingRule = true, .years = 50, .currentYear = 1950},
+                               {.livingRule = true, .years = 110, .hideNames = true,
+                                .currentYear = 1800}};
+  for (const auto& [name, lines] : files) {
     SCOPED_TRACE(name);
     GedcomDatabase* db = Database(name, lines);
     const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
     ASSERT_NE(index, nullptr);
     std::uint64_t checked = 0;
-    NameSurname surname;
-    for (std::uint64_t i = 0; i < index->surnameCount; ++i) {
-      ASSERT_TRUE(SurnameAt(*index, i, &surname));
-      ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
-        RecordList record;
-        EXPECT_TRUE(SeekRecord(db, person.id));
-        ReadRecordTree(db, &record);
-        const LifeFacts facts = ReadLifeFacts(record.get());
-        EXPECT_EQ(person.hasDeathLine, facts.hasDeathLine) << person.id;
-        EXPECT_EQ(static_cast<int>(person.earliestEventYear), facts.earliestEventYear) << person.id;
-        EXPECT_EQ(person.resnPrivacy, HasResnPrivacy(record.get())) << person.id;
-        ++checked;
-        return true;
+    for (const NameInitial& initial : index->initials) {
+      ForEachSurname(*index, initial, [&](const NameSurname& surname) {
+        return ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
+          RecordList record;
+          EXPECT_TRUE(SeekRecord(db, person.id));
+          ReadRecordTree(db, &record);
+          const LifeFacts facts = ReadLifeFacts(record.get());
+          EXPECT_EQ(person.hasDeathLine, facts.hasDeathLine) << person.id;
+          EXPECT_EQ(static_cast<int>(person.earliestEventYear), facts.earliestEventYear)
+              << person.id;
+          EXPECT_EQ(person.resnPrivacy, HasResnPrivacy(record.get())) << person.id;
+          for (const PrivacyRule& rule : rules) {
+            std::string unused;
+            OutputSink out(&unused);
+            const Page page{.out = out, .style = kCgiPage, .language = language_, .privacy = &rule};
+            const PersonPrivacy fromRecord = JudgeRecord(page, record.get());
+            const PersonPrivacy fromIndex =
+                JudgePrivacy(page, person.resnPrivacy,
+                             LifeFacts{.hasDeathLine = person.hasDeathLine,
+                                       .earliestEventYear =
+                                           static_cast<int>(person.earliestEventYear)});
+            EXPECT_EQ(fromIndex.isPrivate, fromRecord.isPrivate) << person.id;
+            EXPECT_EQ(fromIndex.hidesName, fromRecord.hidesName) << person.id;
+            EXPECT_EQ(fromIndex.hidesLifespan, fromRecord.hidesLifespan) << person.id;
+          }
+          ++checked;
+          return true;
+        });
       });
     }
     EXPECT_EQ(checked, index->personCount);
-    EXPECT_GT(checked, 30u);
+    if (name == "family" || name == "gen") EXPECT_GT(checked, 30u);
   }
 }
 

@@ -10,14 +10,8 @@ std::string NameIndexContents(const NameIndex& index) {
   for (const NameInitial& initial : index.initials) {
     text += "initial " + InitialLinkText(initial) + ": " + std::to_string(initial.surnameCount) +
             " surnames, " + std::to_string(initial.personCount) + " people\n";
-    for (std::uint64_t i = initial.firstSurname; i < initial.firstSurname + initial.surnameCount;
-         ++i) {
-      NameSurname surname;
-      if (!SurnameAt(index, i, &surname)) {
-        text += "damaged\n";
-        continue;
-      }
-      text += "  " + std::string(surname.display) + " [" + std::string(surname.key) +
+    const bool listed = ForEachSurname(index, initial, [&text, &index](const NameSurname& surname) {
+      text += "  " + surname.display + " [" + surname.key +
               "]: " + std::to_string(surname.personCount) + " people\n";
       const bool read = ReadSurnamePeople(index, surname, [&text](const NamePerson& person) {
         text += "    " + std::string(person.id) + "|" + std::string(person.name) + "|" +
@@ -28,7 +22,9 @@ std::string NameIndexContents(const NameIndex& index) {
         return true;
       });
       if (!read) text += "damaged\n";
-    }
+      return true;
+    });
+    if (!listed) text += "damaged\n";
   }
   return text;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gedcom/name_index.h"
+#include "names/name_index.h"
 
 namespace testing_support {
 

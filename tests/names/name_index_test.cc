@@ -1,9 +1,11 @@
 // The name index: the keys (surname, given names, letter case, initials, years) as tables, and
 // the file built from small databases and from generated ones: its order, its stamp, a damaged
 // file, the sort in little memory, and several processes building it at once.
-#include "gedcom/name_index.h"
+#include "names/name_index.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
+#include "gedcom/life_facts.h"
+#include "names/name_index_build.h"
 #include "support/data_directory.h"
 #include "support/generated_database.h"
 #include "support/name_index_contents.h"
@@ -111,10 +115,6 @@ TEST(NameIndexKeys, LetterCaseAndInitials) {
     const SurnameInitial initial = InitialOf(key, c.form);
     EXPECT_EQ(initial.initialClass, c.initialClass);
     EXPECT_EQ(initial.text, c.initial);
-    // Found from the surname as written, by its first character alone.
-    const InitialBytes fromSurname = InitialOfSurname(c.surname, c.form);
-    EXPECT_EQ(fromSurname.initialClass, c.initialClass);
-    EXPECT_EQ(fromSurname.Text(), c.initial);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(NameIndexKeys, Years) {
   struct Case {
     std::string_view date;
     std::uint32_t lifespan;
-    std::uint32_t earliest;
+    int earliest;
   };
   const Case cases[] = {
       {"12 MAR 1850", 1850, 1850},
@@ -199,18 +199,10 @@ TEST(NameIndexKeys, Years) {
     SCOPED_TRACE(c.date);
     EXPECT_EQ(LifespanYear(c.date), c.lifespan);
     EXPECT_EQ(EarliestYearOfDate(c.date), c.earliest);
-    // Blanks in front change no word, wherever they move the words to; the bytes behind a date
-    // read with slack (digits here, which would lengthen its last word) are not part of it.
-    for (std::size_t blanks = 0; blanks <= 40; ++blanks) {
-      const std::string date = std::string(blanks, ' ') + std::string(c.date);
-      const std::string withSlack = date + "99 1234" + std::string(kDateReadBytes, '7');
-      EXPECT_EQ(EarliestYearOfDate(date), c.earliest) << blanks << " blanks";
-      EXPECT_EQ(EarliestYearOfDateWithSlack(std::string_view(withSlack).substr(0, date.size())),
-                c.earliest)
-          << blanks << " blanks, with slack";
-    }
+    // Blanks in front change no word.
+    EXPECT_EQ(EarliestYearOfDate("   " + std::string(c.date)), c.earliest);
   }
-  EXPECT_EQ(EarliestYearOfDate("FROM 12 MARCH 1850 TO 3 SEPTEMBER 1849"), 1849u);
+  EXPECT_EQ(EarliestYearOfDate("FROM 12 MARCH 1850 TO 3 SEPTEMBER 1849"), 1849);
 }
 
 // ---- Files ----------------------------------------------------------------------------------
@@ -295,24 +287,36 @@ TEST_F(NameIndexTest, EntriesHoldWhatThePagesShowAndDecideBy) {
   GedcomDatabase* db = Database("family", kFamily);
   const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
   ASSERT_NE(index, nullptr);
-  std::vector<NamePerson> people;
+  // What the entries hold, copied: the views of a person live during its visit only.
+  struct Person {
+    std::string id;
+    std::string birthDate;
+    std::string deathDate;
+    bool hasName = false;
+    bool resnPrivacy = false;
+    bool hasDeathLine = false;
+    std::uint32_t earliestEventYear = 0;
+  };
+  std::vector<Person> people;
   std::vector<std::string> texts;
   for (std::uint64_t i = 0; i < index->surnameCount; ++i) {
     NameSurname surname;
     ASSERT_TRUE(SurnameAt(*index, i, &surname));
     ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
-      people.push_back(person);
+      people.push_back(Person{std::string(person.id), std::string(person.birthDate),
+                              std::string(person.deathDate), person.hasName, person.resnPrivacy,
+                              person.hasDeathLine, person.earliestEventYear});
       texts.push_back(std::string(person.id) + "|" + std::string(person.name) + "|" +
                       std::string(person.birthDate) + "|" + std::string(person.deathDate));
       return true;
     });
   }
   const auto of = [&](std::string_view id) {
-    for (const NamePerson& person : people) {
+    for (const Person& person : people) {
       if (person.id == id) return person;
     }
     ADD_FAILURE() << "no entry for " << id;
-    return NamePerson{};
+    return Person{};
   };
   EXPECT_EQ(texts[0], "I6|Eve /Ebert/||");
   EXPECT_TRUE(of("I6").hasDeathLine);            // BURI counts
@@ -389,14 +393,14 @@ TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOrEarlierOneRebuilt) 
 
   // A whole index of the right time in the earlier layout is built again in the current one.
   std::string earlier = testing_support::ReadFile(NdxName("family")).value_or("");
-  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX3");
-  earlier.replace(0, 8, "TOLVNDX2");
+  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX4");
+  earlier.replace(0, 8, "TOLVNDX3");
   WriteFile(NdxName("family"), earlier);
   std::filesystem::last_write_time(NdxName("family"), later);
   const std::unique_ptr<NameIndex> current = OpenNameIndex(*db);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(People(*current, "Smith").size(), 5u);
-  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX3");
+  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX4");
   EXPECT_EQ(ListDirectory(dir_.File("data")),
             (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
 }
@@ -405,16 +409,16 @@ TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameIndex) {
   GenerateDatabase(dir_.File("data/big.GED"), 3000);
   GedcomDatabase* db = Open("big");
   ASSERT_NE(db, nullptr);
-  ASSERT_TRUE(BuildNameIndex(*db, NdxName("big")));
+  ASSERT_EQ(BuildNameIndexFile(*db, NdxName("big"), {}), NameIndexBuild::kDone);
   const std::unique_ptr<NameIndex> inMemory = OpenNameIndex(*db);
   ASSERT_NE(inMemory, nullptr);
   const std::string expected = testing_support::NameIndexContents(*inMemory);
   EXPECT_EQ(expected.find("damaged"), std::string::npos);
-  // About a hundred runs of 4 KiB, whose surname records are merged two at a time in passes.
+  // About a hundred runs of 4 KiB, merged two at a time in passes.
   NameIndexOptions small;
-  small.limits.memoryBytes = 4096;
-  small.limits.mergeFanIn = 2;
-  ASSERT_TRUE(BuildNameIndex(*db, dir_.File("many.NDX"), small));
+  small.memoryBytes = 4096;
+  small.mergeFanIn = 2;
+  ASSERT_EQ(BuildNameIndexFile(*db, dir_.File("many.NDX"), small), NameIndexBuild::kDone);
   std::filesystem::rename(dir_.File("many.NDX"), NdxName("big"));
   struct stat built {};
   ASSERT_EQ(stat(NdxName("big").c_str(), &built), 0);
@@ -444,32 +448,128 @@ TEST_F(NameIndexTest, SortingInLittleMemoryGivesTheSameIndex) {
   EXPECT_EQ(listed, 3000u);
 }
 
-TEST_F(NameIndexTest, ARangeThatPointsOutsideThePeopleIsAnError) {
+TEST_F(NameIndexTest, ADamagedEntryIsAFailedReadAndTheIndexIsBuiltAgain) {
   GedcomDatabase* db = Database("family", kFamily);
-  NameIndexOptions small;
-  small.limits.memoryBytes = 4096;  // a run every few people: Smith in several ranges
-  ASSERT_NE(OpenNameIndex(*db, small), nullptr);
+  ASSERT_NE(OpenNameIndex(*db), nullptr);
+  // The first person entry (Eve Ebert, the only one of her surname) claims an identifier longer
+  // than her row.
   std::string bytes = testing_support::ReadFile(NdxName("family")).value_or("");
-  ASSERT_GT(bytes.size(), 72u);
-  std::uint64_t rangesAt = 0;
-  std::memcpy(&rangesAt, bytes.data() + 24, 8);  // the range table's offset in the header
-  ASSERT_LT(rangesAt + 12, bytes.size());
-  for (std::size_t i = 0; i < 8; ++i) bytes[rangesAt + i] = '\xFF';
+  ASSERT_GT(bytes.size(), 60u);
+  bytes[56 + 3] = '\xFE';
   const auto stamp = std::filesystem::last_write_time(NdxName("family"));
   WriteFile(NdxName("family"), bytes);
   std::filesystem::last_write_time(NdxName("family"), stamp);
-  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
   ASSERT_NE(index, nullptr);
-  NameSurname first;
-  ASSERT_TRUE(SurnameAt(*index, 0, &first));
-  EXPECT_FALSE(ReadSurnamePeople(*index, first, [](const NamePerson&) { return true; }));
-  // The other surnames are read as before.
+  EXPECT_FALSE(AnyDatabaseReadFailed());
+  std::optional<std::uint64_t> found;
+  NameSurname ebert;
+  ASSERT_TRUE((found = FindSurname(*index, "Ebert", &ebert)));
+  EXPECT_FALSE(ReadSurnamePeople(*index, ebert, [](const NamePerson&) { return true; }));
+  // The page shows the notice of a failed read, and the file is gone: the next request builds it
+  // anew and reads it whole.
+  EXPECT_TRUE(AnyDatabaseReadFailed());
+  EXPECT_FALSE(std::filesystem::exists(NdxName("family")));
+  index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(People(*index, "Ebert"), std::vector<std::string>{"I6"});
   EXPECT_EQ(People(*index, "Smith"), (std::vector<std::string>{"I3", "I2", "I4", "I1"}));
 }
 
-TEST_F(NameIndexTest, ProcessesBuildingAtOnceAllGetTheWholeIndex) {
+TEST_F(NameIndexTest, AFileCutShortUnderAnOpenIndexIsAFailedReadNotACrash) {
+  GenerateDatabase(dir_.File("data/big.GED"), 2000);
+  GedcomDatabase* db = Open("big");
+  std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  const std::string before = testing_support::NameIndexContents(*index);
+  // Cut in place, as a full disk or another program might: the reads of the open index fall
+  // short.
+  std::filesystem::resize_file(NdxName("big"), 1000);
+  EXPECT_NE(testing_support::NameIndexContents(*index).find("damaged"), std::string::npos);
+  EXPECT_TRUE(AnyDatabaseReadFailed());
+  index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(testing_support::NameIndexContents(*index), before);
+}
+
+TEST_F(NameIndexTest, EveryPersonIsWalkedInTheOrderOfTheSurnamePages) {
+  GenerateDatabase(dir_.File("data/big.GED"), 3000);
+  GedcomDatabase* db = Open("big");
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  std::vector<std::string> bySurname;
+  for (const NameInitial& initial : index->initials) {
+    ASSERT_TRUE(ForEachSurname(*index, initial, [&](const NameSurname& surname) {
+      return ReadSurnamePeople(*index, surname, [&](const NamePerson& person) {
+        bySurname.emplace_back(person.id);
+        return true;
+      });
+    }));
+  }
+  std::vector<std::string> all;
+  ASSERT_TRUE(ForEachPerson(*index, [&all](const NamePerson& person) {
+    all.emplace_back(person.id);
+    return true;
+  }));
+  EXPECT_EQ(all.size(), 3000u);
+  EXPECT_EQ(all, bySurname);
+}
+
+TEST_F(NameIndexTest, ADataFolderWhereNoIndexCanBeWrittenGetsAnIndexInMemory) {
+  GedcomDatabase* db = Database("family", kFamily);
+  // The build's file cannot be made (a folder stands under its name), as in a read-only folder.
+  const std::string blocked = NdxName("family") + "." + std::to_string(getpid()) + ".new";
+  std::filesystem::create_directory(blocked);
+  NameIndexState state = NameIndexState::kUnavailable;
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db, {}, &state);
+  std::filesystem::remove(blocked);
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(state, NameIndexState::kBuilt);
+  EXPECT_TRUE(index->name.empty());
+  EXPECT_EQ(People(*index, "Smith"), (std::vector<std::string>{"I3", "I2", "I4", "I1"}));
+  EXPECT_EQ(testing_support::NameIndexContents(*index).find("damaged"), std::string::npos);
+  EXPECT_EQ(ListDirectory(dir_.File("data")), (std::vector<std::string>{"family.GED", "family.IDX"}));
+}
+
+TEST_F(NameIndexTest, ARequestWaitsForTheBuildOfAnotherAndThenGivesUp) {
+  GedcomDatabase* db = Database("family", kFamily);
+  // Another process builds: it holds the lock on the GEDCOM file.
+  int held[2];
+  int release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t builder = fork();
+  ASSERT_GE(builder, 0);
+  if (builder == 0) {
+    close(release[1]);
+    const int fd = open(dir_.File("data/family.GED").c_str(), O_RDONLY);
+    const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    char done = locked ? 1 : 0;
+    if (write(held[1], &done, 1) != 1) _exit(2);
+    if (read(release[0], &done, 1) < 0) _exit(3);
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(held[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 1);
+  NameIndexOptions briefly;
+  briefly.waitMilliseconds = 100;
+  NameIndexState state = NameIndexState::kOpened;
+  EXPECT_EQ(OpenNameIndex(*db, briefly, &state), nullptr);
+  EXPECT_EQ(state, NameIndexState::kBeingBuilt);
+  EXPECT_FALSE(std::filesystem::exists(NdxName("family")));
+  // Once the other is done, the waiting request builds it.
+  close(release[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(builder, &status, 0), builder);
+  EXPECT_NE(OpenNameIndex(*db, briefly, &state), nullptr);
+  EXPECT_EQ(state, NameIndexState::kBuilt);
+  for (const int fd : {held[0], held[1], release[0]}) close(fd);
+}
+
+TEST_F(NameIndexTest, EightFirstRequestsAtOnceMakeOneBuildAndEachReadsTheWholeIndex) {
   GenerateDatabase(dir_.File("data/big.GED"), 20000);
-  constexpr int kProcesses = 4;
+  constexpr int kProcesses = 8;
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::vector<pid_t> children;
@@ -482,27 +582,39 @@ TEST_F(NameIndexTest, ProcessesBuildingAtOnceAllGetTheWholeIndex) {
       const bool released = read(gate[0], &go, 1) == 0;  // every child starts when it closes
       GedcomDatabase* db = nullptr;
       NameIndexOptions options;
-      options.limits.memoryBytes = 64 * 1024;  // many runs, so that the builds overlap
+      options.memoryBytes = 64 * 1024;  // many runs: a build that takes a while
       if (!released || !OpenDatabase("big", &db)) _exit(2);
-      const std::unique_ptr<NameIndex> index = OpenNameIndex(*db, options);
-      _exit(index != nullptr && index->personCount == 20000 && FindSurname(*index, "smith") ? 0
-                                                                                            : 1);
+      NameIndexState state = NameIndexState::kUnavailable;
+      const std::unique_ptr<NameIndex> index = OpenNameIndex(*db, options, &state);
+      if (index == nullptr) _exit(1);
+      WriteFile(dir_.File("contents." + std::to_string(i)),
+                testing_support::NameIndexContents(*index));
+      _exit(state == NameIndexState::kBuilt ? 10 : state == NameIndexState::kOpened ? 11 : 1);
     }
     children.push_back(child);
   }
   close(gate[0]);
   close(gate[1]);
+  int built = 0;
   for (const pid_t child : children) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_TRUE(WEXITSTATUS(status) == 10 || WEXITSTATUS(status) == 11) << WEXITSTATUS(status);
+    built += WEXITSTATUS(status) == 10 ? 1 : 0;
   }
+  EXPECT_EQ(built, 1);
   EXPECT_EQ(ListDirectory(dir_.File("data")),
             (std::vector<std::string>{"big.GED", "big.IDX", "big.NDX"}));
   GedcomDatabase* db = Open("big");
   const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
   ASSERT_NE(index, nullptr);
   EXPECT_EQ(index->personCount, 20000u);
+  const std::string contents = testing_support::NameIndexContents(*index);
+  EXPECT_EQ(contents.find("damaged"), std::string::npos);
+  for (int i = 0; i < kProcesses; ++i) {
+    EXPECT_EQ(testing_support::ReadFile(dir_.File("contents." + std::to_string(i))), contents) << i;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The keys of the name index: how a person's NAME value is split into surname and given names,
 // how surnames that differ only in letter case become one key, which initial a surname is listed
-// under, and the years the surname pages sort and decide by.
+// under, the birth year people are sorted by, and the sort key of a person that gives the order
+// of the surname pages.
 //
 // The surname is taken as the sorter takes it (the text between the first and the last "/"), and
 // keys compare byte by byte as the sorter compares names; unlike the sorter, letter case is folded
@@ -8,7 +9,6 @@
 // and the initial of a letter with a diacritic is its base letter.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -29,39 +29,32 @@ enum class InitialClass : std::uint8_t {
   kNoSurname = 2,  // people whose name has no surname
 };
 
-// The surname of a NAME value: the text between the first "/" and the last "/" (to the end of
-// the value when there is only one "/"), without blanks at either end. Empty when the value has
-// no "/" or nothing between the signs. "John /Smith/ Jr." gives "Smith", "/de la Cruz/" gives
-// "de la Cruz", "A /B/ /C/" gives "B/ /C" (as the sorter takes it).
-[[nodiscard]] std::string_view SurnameOfName(std::string_view name);
-
-// The given names of a NAME value: the text before the first "/", then the text behind the last
-// "/" (a suffix), joined by one blank, without blanks at either end. A value without "/" is all
-// given names. "John Paul /Smith/ Jr." gives "John Paul Jr.".
-[[nodiscard]] std::string GivenNamesOfName(std::string_view name);
-// The two texts GivenNamesOfName joins: the one before the first "/" and the one behind the last
+// The two texts of the given names: the one before the first "/" and the one behind the last
 // (empty without a second "/"), each without blanks at either end.
 struct GivenNameParts {
   std::string_view before;
   std::string_view after;
 };
-[[nodiscard]] GivenNameParts GivenNamePartsOf(std::string_view name);
-// SurnameOfName and GivenNamePartsOf of one NAME value at once, for the build, which needs both
-// of every person.
+// The surname of a NAME value and its given names. The surname is the text between the first "/"
+// and the last "/" (to the end of the value when there is only one "/"), without blanks at either
+// end; empty when the value has no "/" or nothing between the signs. "John /Smith/ Jr." gives
+// "Smith", "/de la Cruz/" gives "de la Cruz", "A /B/ /C/" gives "B/ /C" (as the sorter takes it).
 struct NameParts {
   std::string_view surname;
   GivenNameParts given;
 };
 [[nodiscard]] NameParts SplitName(std::string_view name);
+[[nodiscard]] std::string_view SurnameOfName(std::string_view name);
+// The given names joined by one blank: "John Paul /Smith/ Jr." gives "John Paul Jr.". A value
+// without "/" is all given names.
+[[nodiscard]] std::string GivenNamesOfName(std::string_view name);
 
 // `text` with letters in upper case: a to z, and in UTF-8 the Latin-1, Latin Extended-A, Greek and
 // Cyrillic letters that have a capital; in kLatin1 the letters E0 to FE (not F7). Other bytes, and
 // bytes that are not valid UTF-8, stay as they are. Surnames with equal folded text are one
-// surname.
+// surname. Folding never makes a text longer.
 [[nodiscard]] std::string FoldCase(std::string_view text, NameTextForm form);
-// FoldCase writing to `out`, which must hold at least text.size() bytes: folding never makes a
-// text longer. Gives the length of the folded text. For the build, which folds each person's
-// texts straight into the sort record.
+// FoldCase writing to `out` (a text longer than `out` is cut to it); gives the folded length.
 [[nodiscard]] std::size_t FoldCaseInto(std::string_view text, NameTextForm form,
                                        std::span<char> out);
 
@@ -73,33 +66,23 @@ struct SurnameInitial {
   std::string text;
 };
 [[nodiscard]] SurnameInitial InitialOf(std::string_view foldedKey, NameTextForm form);
-// InitialOf with the text held in place instead of in a string, for the build, which finds the
-// initial of every person.
-struct InitialBytes {
-  InitialClass initialClass = InitialClass::kNoSurname;
-  std::uint8_t length = 0;
-  std::array<char, 4> bytes = {};  // the longest UTF-8 character
-  [[nodiscard]] std::string_view Text() const { return {bytes.data(), length}; }
-};
-[[nodiscard]] InitialBytes InitialBytesOf(std::string_view foldedKey, NameTextForm form);
-// InitialBytesOf the folded key of `surname`, found from its first character alone.
-[[nodiscard]] InitialBytes InitialOfSurname(std::string_view surname, NameTextForm form);
 
 // The year of a DATE value as the life span shows it: its last word when that is made of the
 // digits 0 to 9 only ("12 MAR 1850" gives 1850, "BET 1850 AND 1860" gives 1860), else 0. Years
 // beyond 9999999 are held at that value.
 [[nodiscard]] std::uint32_t LifespanYear(std::string_view date);
 
-// The earliest year a DATE value names: the smallest number of three or four digits that stands
-// alone as a word (not touching a letter or digit): "BET 1850 AND 1860" gives 1850, "12 MAR 1850"
-// and "1850/51" give 1850, "12MAR1850" gives nothing. 0 when it names none.
-[[nodiscard]] std::uint32_t EarliestYearOfDate(std::string_view date);
+// The key of a surname's place in the index, which begins the sort key of each of its people:
+// the initial's class (one byte), the initial's text, a 0 byte, the folded surname. Keys of
+// surnames compare as the surnames' places: initials (letters as bytes), then "other", then no
+// surname; within an initial the folded surnames byte by byte, a key that is the start of another
+// first.
+[[nodiscard]] std::string SurnameKey(std::string_view surname, NameTextForm form);
 
-// How many bytes from the start of a date EarliestYearOfDateWithSlack may read.
-inline constexpr std::size_t kDateReadBytes = 32;
-
-// EarliestYearOfDate for a date of which kDateReadBytes bytes from its start may be read, whatever
-// its length (a date in a block of the name index scan, which has slack behind its bytes): a date
-// of fewer bytes is classified with two vector loads and no branch on its bytes, which matters
-// since it runs for every dated event of every individual.
-[[nodiscard]] std::uint32_t EarliestYearOfDateWithSlack(std::string_view date);
+// The sort key of a person: SurnameKey of the name's surname, then 0, the folded given names
+// (joined as GivenNamesOfName joins them), 0, the birth year (LifespanYear of `birthDate`, four
+// bytes big-endian, unknown years last) and the folded identifier. Gives the length of the
+// surname's key at its start in `*surnameKeyLength`.
+[[nodiscard]] std::string PersonSortKey(std::string_view name, std::string_view birthDate,
+                                        std::string_view id, NameTextForm form,
+                                        std::size_t* surnameKeyLength);

@@ -1,9 +1,8 @@
-// The pass over the GEDCOM file that the name index is built from: the block scan, which looks
-// only at the lines that can matter, must give exactly the records of the line reader, wherever
-// the block ends fall (inside a NAME line, between the two bytes of a line end, inside a line
-// longer than a block), for every form of line end; and the sort must keep people with equal
-// keys in file order however many runs it writes.
-#include "gedcom/name_index_scan.h"
+// The pass over the GEDCOM file that the name index is built from: the block pass must give
+// exactly the records of the line reader, wherever the block ends fall (inside a NAME line,
+// between the two bytes of a line end, inside a line longer than a block), for every form of line
+// end; and the sort must keep people with equal keys in file order however many runs it writes.
+#include "names/name_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
-#include "gedcom/name_index.h"
+#include "names/name_index.h"
 #include "support/data_directory.h"
 #include "support/generated_database.h"
 #include "support/test_support.h"
@@ -33,8 +32,8 @@ class NameScanTest : public InDataDirectory {
         [&records](const NameRecord& r) {
           records.push_back(r.id + "|" + r.name + "|" + (r.hasName ? "n" : "-") + "|" +
                             r.birthDate + "|" + r.deathDate + "|" + (r.resnPrivacy ? "p" : "-") +
-                            (r.hasDeathLine ? "d" : "-") + "|" +
-                            std::to_string(r.earliestEventYear));
+                            (r.life.hasDeathLine ? "d" : "-") + "|" +
+                            std::to_string(r.life.earliestEventYear));
           return true;
         },
         options);
@@ -137,15 +136,10 @@ TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd
       byLines.lineReader = true;
       const std::vector<std::string> expected = Records(*db, byLines);
       EXPECT_EQ(expected, c.expected);
-      // Vectors of 1 byte: the bytes classified one by one, as without vectors.
-      for (const std::size_t vector : {1u, 16u, 32u, 64u}) {
-        for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
-          NameScanOptions blocks;
-          blocks.blockBytes = size;
-          blocks.vectorBytes = vector;
-          ASSERT_EQ(Records(*db, blocks), expected)
-              << "blocks of " << size << " bytes, vectors of " << vector;
-        }
+      for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
+        NameScanOptions blocks;
+        blocks.blockBytes = size;
+        ASSERT_EQ(Records(*db, blocks), expected) << "blocks of " << size << " bytes";
       }
       EXPECT_EQ(Records(*db, {}), expected);
     }
@@ -161,14 +155,10 @@ TEST_F(NameScanTest, TheBlockScanOfAGeneratedDatabaseGivesTheRecordsOfTheLineRea
   const std::vector<std::string> expected = Records(*db, byLines);
   ASSERT_EQ(expected.size(), 4001u);
   EXPECT_EQ(expected.back(), "completed");
-  for (const std::size_t vector : {1u, 16u, 32u, 64u}) {
-    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
-      NameScanOptions blocks;
-      blocks.blockBytes = size;
-      blocks.vectorBytes = vector;
-      EXPECT_TRUE(Records(*db, blocks) == expected)
-          << "blocks of " << size << " bytes, vectors of " << vector;
-    }
+  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
+    NameScanOptions blocks;
+    blocks.blockBytes = size;
+    EXPECT_TRUE(Records(*db, blocks) == expected) << "blocks of " << size << " bytes";
   }
 }
 
@@ -184,8 +174,8 @@ TEST_F(NameScanTest, PeopleWithEqualKeysKeepTheirFileOrderThroughRunsAndMerges) 
   for (const std::size_t memory : {std::size_t{1} << 20, std::size_t{4096}}) {
     SCOPED_TRACE(memory);
     NameIndexOptions options;
-    options.limits.memoryBytes = memory;
-    options.limits.mergeFanIn = 2;
+    options.memoryBytes = memory;
+    options.mergeFanIn = 2;
     const std::unique_ptr<NameIndex> index = OpenNameIndex(*db, options);
     ASSERT_NE(index, nullptr);
     NameSurname surname;
