@@ -77,13 +77,18 @@ struct NameIndex {
   NameTextForm form = NameTextForm::kUtf8;
 };
 
+// How long a request waits by default while another process builds the index: 20 seconds until
+// set (tests shorten it).
+void SetNameIndexWait(std::uint32_t milliseconds);
+[[nodiscard]] std::uint32_t NameIndexWait();
+
 // How a name index is built and waited for; the defaults are what the program uses.
 struct NameIndexOptions {
   std::size_t memoryBytes = 24 * 1024 * 1024;  // the people sorted in memory at a time
   std::size_t mergeFanIn = 32;                 // runs of people merged at once
   bool lineReader = false;                     // read the GEDCOM file line by line (tests)
   // How long a request waits while another process builds the index, in milliseconds.
-  std::uint32_t waitMilliseconds = 20'000;
+  std::uint32_t waitMilliseconds = NameIndexWait();
 };
 
 // How OpenNameIndex came by its index.

@@ -56,7 +56,16 @@ std::unique_ptr<NameIndex> BuiltInMemory(GedcomDatabase& db, const NameIndexOpti
   return LoadNameIndexBytes(std::move(bytes));
 }
 
+std::uint32_t& WaitSetting() {
+  static std::uint32_t milliseconds = 20'000;
+  return milliseconds;
+}
+
 }  // namespace
+
+void SetNameIndexWait(std::uint32_t milliseconds) { WaitSetting() = milliseconds; }
+
+std::uint32_t NameIndexWait() { return WaitSetting(); }
 
 std::unique_ptr<NameIndex> OpenNameIndex(GedcomDatabase& db, const NameIndexOptions& options,
                                          NameIndexState* state) {

@@ -17,7 +17,9 @@
 inline constexpr std::string_view kDefaultCharset = "IBM850";
 
 // Writes the whole response: "Last-Modified", "Cache-Control" and "Content-type" lines, the empty
-// line, then the page from "<html><head><title>" to "</body></html>". `opened` is the result of
+// line, then the page from "<html><head><title>" to "</body></html>". A surname request whose
+// name index another process is still building gets "Status: 503" and "Retry-After" lines first,
+// "Cache-Control: no-store", and the page of "Surname.BeingBuilt". `opened` is the result of
 // OpenRequestContext; when false, `context` may be null and the error page is written (whatever
 // the view). The page body consumes the context's person tree. `today` is what the templates'
 // "%d" writes. `privacy` is the site's privacy rule (null: none). Write failures are left in
