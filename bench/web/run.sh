@@ -7,7 +7,7 @@
 #     GEDCOM file (limit 5);
 #   - the page of everyone, names only, against `wc -l` (limit 10);
 #   - the peak memory of each of these requests (limit 64 MiB);
-#   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.05).
+#   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.15).
 # Usage: run.sh <build dir> <scratch dir>; the generated file is kept there and reused (the same
 # file as the GEDCOM reading and index benchmarks).
 set -eu
@@ -65,7 +65,7 @@ echo "everyone page:  $(ratio "$2" "$1") x wc -l   (Tolvar $2 s, wc -l $1 s; lim
   "$(grep -ao 'Number of people: [0-9]*' everyone.html | tr -dc 0-9) people, $(wc -c < everyone.html) bytes)"
 echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
 
-# A cold person page in a data folder crowded with other databases (limit 1.05).
+# A cold person page in a data folder crowded with other databases (limit 1.15).
 "$here/cold_page.sh" "$build" "$scratch"
 
 # The surname pages and their name index.

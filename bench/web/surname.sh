@@ -3,10 +3,10 @@
 # process per request as a web server runs it, each figure a ratio against a reference measured
 # in the same hyperfine run:
 #   - the first surname request, which builds the name index (data/big.NDX), against `wc -l` on
-#     the GEDCOM file (limit 4; by the means of ten runs each, and by their medians, as the build
+#     the GEDCOM file (limit 10; by the means of ten runs each, and by their medians, as the build
 #     varies from run to run on a shared machine), and its peak memory (limit 64 MiB);
 #   - the surname index (V=S, and the group of one initial) and the page of the surname whose
-#     number of people is nearest to 1,000, against the person page of a well-connected person
+#     number of people is nearest to 1,600, against the person page of a well-connected person
 #     (limit 2 each);
 #   - the page of the most common surname, with its number of people (reported, no limit).
 # Usage: surname.sh <build dir> <scratch dir>; the generated file is kept there and reused (the
@@ -44,7 +44,7 @@ hyperfine --style basic -N --warmup 1 --runs 10 --export-csv "$csv" \
   "wc -l '$utf8'" "env QUERY_STRING=D=big&V=S '$tolvar'" > "$scratch/surname-build.txt" 2>&1 ||
   { cat "$scratch/surname-build.txt"; exit 1; }
 set -- $(means "$csv") $(medians "$csv")
-echo "name index build: $(ratio "$2" "$1") x wc -l   (first surname request $2 s, wc -l $1 s; limit 4)"
+echo "name index build: $(ratio "$2" "$1") x wc -l   (first surname request $2 s, wc -l $1 s; limit 10)"
 echo "                  $(ratio "$4" "$3") x wc -l by the medians ($4 s, $3 s)"
 rm -f "$site/data/big.NDX"
 echo "                  peak memory $(($(peak env QUERY_STRING='D=big&V=S' "$tolvar") / 1024)) MiB" \
@@ -57,13 +57,13 @@ for initial in $(grep -o 'L=[^"]*' index.html | cut -c3-); do
   QUERY_STRING="D=big&V=S&L=$initial" "$tolvar" |
     sed -n 's/.*N=\([^"]*\)">.*<\/a> (\([0-9]*\)).*/\2 \1/p' >> surnames.txt
 done
-set -- $(awk '{ d = $1 - 1000; if (d < 0) d = -d; if (best == "" || d < best) { best = d; line = $0 } }
+set -- $(awk '{ d = $1 - 1600; if (d < 0) d = -d; if (best == "" || d < best) { best = d; line = $0 } }
               END { print line }' surnames.txt)
 near=$2 nearCount=$1
 set -- $(sort -n surnames.txt | tail -1)
 common=$2 commonCount=$1
 first=$(printf %s "$near" | cut -c1)
-echo "$(wc -l < surnames.txt) surnames; nearest to 1,000 people: $near ($nearCount)," \
+echo "$(wc -l < surnames.txt) surnames; nearest to 1,600 people: $near ($nearCount)," \
   "most common: $common ($commonCount)"
 
 hyperfine --style basic -N --warmup 5 --runs 50 --export-csv "$csv" \

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // Appends `more` at the end of the list `*list`.
 void AppendList(RecordList* list, RecordList more) {
   RecordList* link = list;

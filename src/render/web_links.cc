@@ -1,6 +1,7 @@
 #include "render/web_links.h"
 
 #include "foundation/ascii_case.h"
+#include "foundation/bounded_text.h"
 #include "foundation/html.h"
 
 namespace {
@@ -11,12 +12,6 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
     if (AsciiUpper(text[i]) != AsciiUpper(prefix[i])) return false;
   }
   return true;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
 }
 
 }  // namespace
