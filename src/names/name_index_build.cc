@@ -151,13 +151,13 @@ bool CopyFileTo(FileHandle h, std::uint64_t size, OutputSink& out) {
 bool WriteNameIndex(GedcomDatabase& db, const Target& target, const NameIndexOptions& options) {
   const NameTextForm form = NameTextFormOf(db);
   RecordSorter sorter(target.tempPrefix, SortLimits{options.memoryBytes, options.mergeFanIn});
+  std::string key;
   std::string payload;
   const bool scanned = ScanIndividualNames(
       db,
       [&](const NameRecord& record) {
-        std::size_t surnameKeyLength = 0;
-        const std::string key =
-            PersonSortKey(record.name, record.birthDate, record.id, form, &surnameKeyLength);
+        const std::size_t surnameKeyLength =
+            PersonSortKey(record.name, record.birthDate, record.id, form, &key);
         payload.clear();
         PutLittleEndian(&payload, surnameKeyLength, 2);
         PutPersonEntry(&payload, record);
@@ -180,11 +180,11 @@ bool WriteNameIndex(GedcomDatabase& db, const Target& target, const NameIndexOpt
   OutputSink directory = directoryFile.IsOpen() ? OutputSink(directoryFile.Get())
                                                 : OutputSink(&directoryBytes);
   IndexWriter writer(out, directory, form);
-  const bool merged = sorter.Finish([&](std::string_view key, std::string_view record) {
+  const bool merged = sorter.Finish([&](std::string_view sortKey, std::string_view record) {
     ByteReader reader(record);
     std::uint64_t surnameKeyLength = 0;
-    if (!reader.Number(2, &surnameKeyLength) || surnameKeyLength > key.size()) return false;
-    writer.Person(key.substr(0, surnameKeyLength), record.substr(2));
+    if (!reader.Number(2, &surnameKeyLength) || surnameKeyLength > sortKey.size()) return false;
+    writer.Person(sortKey.substr(0, surnameKeyLength), record.substr(2));
     return true;
   });
   const std::uint64_t peopleEnd = writer.EndPeople();
@@ -226,7 +226,7 @@ FileHandle CreateFresh(const std::string& name) {
 bool BuildNameIndexInMemory(GedcomDatabase& db, const NameIndexOptions& options,
                             std::string* bytes) {
   bytes->clear();
-  return WriteNameIndex(db, Target{.bytes = bytes}, options);
+  return WriteNameIndex(db, Target{.file = NoHandle, .bytes = bytes, .tempPrefix = {}}, options);
 }
 
 NameIndexBuild BuildNameIndexFile(GedcomDatabase& db, const std::string& ndxName,
@@ -240,7 +240,7 @@ NameIndexBuild BuildNameIndexFile(GedcomDatabase& db, const std::string& ndxName
   const std::string built = prefix + ".new";
   ScopedFile out(CreateFresh(built));
   if (!out.IsOpen()) return NameIndexBuild::kCannotWrite;
-  const bool written = WriteNameIndex(db, Target{.file = out.Get(), .tempPrefix = prefix}, options);
+  const bool written = WriteNameIndex(db, Target{.file = out.Get(), .bytes = nullptr, .tempPrefix = prefix}, options);
   // On the disk before it gets its name, so that a crash never leaves an index cut short under it.
   const bool durable = written && FlushFile(out.Get()) == 0;
   const bool closed = out.Close() == 0;

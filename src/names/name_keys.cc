@@ -188,33 +188,49 @@ std::uint32_t LifespanYear(std::string_view date) {
   return year;
 }
 
+namespace {
+
+// Appends `text` folded (FoldCase) to `*out`.
+void AppendFolded(std::string* out, std::string_view text, NameTextForm form) {
+  const std::size_t at = out->size();
+  out->resize(at + text.size());
+  out->resize(at + FoldCaseInto(text, form, std::span<char>(*out).subspan(at)));
+}
+
+// Writes the key of `surname` to `*key` (SurnameKey): gives its length.
+std::size_t WriteSurnameKey(std::string_view surname, NameTextForm form, std::string* key) {
+  key->clear();
+  AppendFolded(key, surname, form);
+  const SurnameInitial initial = InitialOf(*key, form);
+  char prefix[2 + kMaxUtf8Length] = {static_cast<char>(initial.initialClass)};
+  initial.text.copy(prefix + 1, kMaxUtf8Length);
+  prefix[1 + initial.text.size()] = '\0';
+  key->insert(0, prefix, 2 + initial.text.size());
+  return key->size();
+}
+
+}  // namespace
+
 std::string SurnameKey(std::string_view surname, NameTextForm form) {
-  const std::string folded = FoldCase(surname, form);
-  const SurnameInitial initial = InitialOf(folded, form);
   std::string key;
-  key.reserve(2 + initial.text.size() + folded.size());
-  key.push_back(static_cast<char>(initial.initialClass));
-  key += initial.text;
-  key.push_back('\0');
-  key += folded;
+  WriteSurnameKey(surname, form, &key);
   return key;
 }
 
-std::string PersonSortKey(std::string_view name, std::string_view birthDate, std::string_view id,
-                          NameTextForm form, std::size_t* surnameKeyLength) {
+std::size_t PersonSortKey(std::string_view name, std::string_view birthDate, std::string_view id,
+                          NameTextForm form, std::string* key) {
   constexpr std::uint32_t kUnknownYear = 0xFFFFFFFFu;
   const NameParts parts = SplitName(name);
-  std::string key = SurnameKey(parts.surname, form);
-  *surnameKeyLength = key.size();
-  key.push_back('\0');
-  key += FoldCase(parts.given.before, form);
+  const std::size_t surnameKeyLength = WriteSurnameKey(parts.surname, form, key);
+  key->push_back('\0');
+  AppendFolded(key, parts.given.before, form);
   if (!parts.given.after.empty()) {
-    if (!parts.given.before.empty()) key.push_back(' ');
-    key += FoldCase(parts.given.after, form);
+    if (!parts.given.before.empty()) key->push_back(' ');
+    AppendFolded(key, parts.given.after, form);
   }
-  key.push_back('\0');
+  key->push_back('\0');
   const std::uint32_t year = LifespanYear(birthDate);
-  PutBigEndian32(&key, year == 0 ? kUnknownYear : year);
-  key += FoldCase(id, NameTextForm::kCodePage850);
-  return key;
+  PutBigEndian32(key, year == 0 ? kUnknownYear : year);
+  AppendFolded(key, id, NameTextForm::kCodePage850);
+  return surnameKeyLength;
 }

@@ -79,10 +79,9 @@ struct SurnameInitial {
 // first.
 [[nodiscard]] std::string SurnameKey(std::string_view surname, NameTextForm form);
 
-// The sort key of a person: SurnameKey of the name's surname, then 0, the folded given names
-// (joined as GivenNamesOfName joins them), 0, the birth year (LifespanYear of `birthDate`, four
-// bytes big-endian, unknown years last) and the folded identifier. Gives the length of the
-// surname's key at its start in `*surnameKeyLength`.
-[[nodiscard]] std::string PersonSortKey(std::string_view name, std::string_view birthDate,
-                                        std::string_view id, NameTextForm form,
-                                        std::size_t* surnameKeyLength);
+// The sort key of a person, written to `*key`: SurnameKey of the name's surname, then 0, the
+// folded given names (joined as GivenNamesOfName joins them), 0, the birth year (LifespanYear of
+// `birthDate`, four bytes big-endian, unknown years last) and the folded identifier. Gives the
+// length of the surname's key at its start.
+std::size_t PersonSortKey(std::string_view name, std::string_view birthDate, std::string_view id,
+                          NameTextForm form, std::string* key);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
@@ -68,8 +69,12 @@ class IndividualCollector {
 
   void Start(std::string_view id) {
     inRecord_ = true;
-    record_ = NameRecord{};
     record_.id.assign(id);
+    record_.name.clear();
+    record_.hasName = false;
+    record_.birthDate.clear();
+    record_.deathDate.clear();
+    record_.resnPrivacy = false;
     life_ = LifeFactsReader{};
     seenBirth_ = false;
     seenDeath_ = false;
@@ -85,23 +90,40 @@ class IndividualCollector {
   void LevelOne(std::string_view text) {
     life_.LevelOne(text);
     parent_ = Parent::kOther;
-    if (!record_.hasName && StartsWithTag(text, "NAME")) {
-      record_.hasName = true;
-      if (ansel_) {
-        converted_.assign(text);
-        AnselToUtf8(&converted_);
-        record_.name.assign(ValueBehind(converted_, 4));
-      } else {
-        record_.name.assign(ValueBehind(text, 4));
-      }
-    } else if (IsResnPrivacyLine(text)) {
-      record_.resnPrivacy = true;
-    } else if (StartsWithTag(text, "BIRT")) {
-      if (!seenBirth_) parent_ = Parent::kFirstBirth;
-      seenBirth_ = true;
-    } else if (StartsWithTag(text, "DEAT")) {
-      if (!seenDeath_) parent_ = Parent::kFirstDeath;
-      seenDeath_ = true;
+    if (text.empty()) return;
+    // The tags looked for begin with different letters: the first rules out most lines.
+    switch (AsciiUpper(text.front())) {
+      case 'N':
+        if (!record_.hasName && StartsWithTag(text, "NAME")) TakeName(text);
+        break;
+      case 'R':
+        if (IsResnPrivacyLine(text)) record_.resnPrivacy = true;
+        break;
+      case 'B':
+        if (StartsWithTag(text, "BIRT")) {
+          if (!seenBirth_) parent_ = Parent::kFirstBirth;
+          seenBirth_ = true;
+        }
+        break;
+      case 'D':
+        if (StartsWithTag(text, "DEAT")) {
+          if (!seenDeath_) parent_ = Parent::kFirstDeath;
+          seenDeath_ = true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void TakeName(std::string_view text) {
+    record_.hasName = true;
+    if (ansel_) {
+      converted_.assign(text);
+      AnselToUtf8(&converted_);
+      record_.name.assign(ValueBehind(converted_, 4));
+    } else {
+      record_.name.assign(ValueBehind(text, 4));
     }
   }
 

@@ -76,6 +76,17 @@ class RunReader {
   std::size_t current_ = 0;
 };
 
+// The bytes [from, from + 8) of `key` as a big-endian word, 0 bytes behind its end: words of two
+// keys compare as the keys' bytes do.
+std::uint64_t KeyWord(std::string_view key, std::size_t from) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    word <<= 8;
+    if (from + i < key.size()) word |= static_cast<unsigned char>(key[from + i]);
+  }
+  return word;
+}
+
 }  // namespace
 
 RecordSorter::RecordSorter(std::string prefix, const SortLimits& limits)
@@ -95,7 +106,9 @@ bool RecordSorter::Add(std::string_view key, std::string_view payload) {
   if (!prefix_.empty() && bytes_.capacity() < limits_.memoryBytes) {
     bytes_.reserve(limits_.memoryBytes);
   }
-  items_.push_back(Item{bytes_.size(), static_cast<std::uint32_t>(key.size()),
+  items_.push_back(Item{{KeyWord(key, 0), KeyWord(key, 8)},
+                        bytes_.size(),
+                        static_cast<std::uint32_t>(key.size()),
                         static_cast<std::uint32_t>(payload.size())});
   bytes_.append(key);
   bytes_.append(payload);
@@ -105,6 +118,8 @@ bool RecordSorter::Add(std::string_view key, std::string_view payload) {
 void RecordSorter::SortMemory() {
   const char* bytes = bytes_.data();
   std::stable_sort(items_.begin(), items_.end(), [bytes](const Item& a, const Item& b) {
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
     return std::string_view(bytes + a.at, a.keyLength) <
            std::string_view(bytes + b.at, b.keyLength);
   });

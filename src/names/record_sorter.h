@@ -21,7 +21,7 @@
 #include "gedcom/index_temp_files.h"
 
 struct SortLimits {
-  // Bytes of records held in memory (their bytes and 16 bytes more each).
+  // Bytes of records held in memory (their bytes and 32 bytes more each).
   std::size_t memoryBytes = 24 * 1024 * 1024;
   std::size_t mergeFanIn = 32;  // runs merged at once, each read through 64 KiB
 };
@@ -49,7 +49,10 @@ class RecordSorter {
   [[nodiscard]] std::size_t RunsWritten() const { return runsWritten_; }
 
  private:
+  // A record as the sort compares it: the first 16 bytes of its key as two big-endian words (0
+  // behind its end), which decide most comparisons without a look at the bytes.
   struct Item {
+    std::uint64_t head[2];
     std::size_t at;  // where the key and the payload lie in `bytes_`
     std::uint32_t keyLength;
     std::uint32_t payloadLength;
