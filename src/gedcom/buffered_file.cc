@@ -212,18 +212,7 @@ SysPos BufferedFile::BufferedFileSize() const {
   return handle_.IsOpen() ? GetFileSize(handle_.Get()) : 0;
 }
 
-bool BufferedFile::MapForReading() {
-  if (!handle_.IsOpen() || ReadFailed() || SystemReadIsReplaced()) return false;
-  return mapping_.Map(handle_.Get(), GetFileSize(handle_.Get()));
-}
-
 const char* BufferedFile::ReadRaw(SysPos at, char* fallback, std::size_t* got) {
-  if (mapping_.IsMapped()) {
-    const std::size_t size = mapping_.Size();
-    *got = at < size ? std::min<std::size_t>(kCacheBlockSize, size - at) : 0;
-    nextLoad_ = at + *got;
-    return *got == 0 ? fallback : mapping_.Data() + at;
-  }
   const bool inWindow = at >= windowStart_ && at - windowStart_ < windowCount_;
   const bool blockInWindow =
       inWindow && (windowAtEnd_ || at - windowStart_ + kCacheBlockSize <= windowCount_);
@@ -272,9 +261,7 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
   block.endsFile = !moreFollows;
   if (encoding_ == StreamEncoding::Bytes) {
     const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + kReadAheadSize;
-    const bool inMapping =
-        mapping_.IsMapped() && raw >= mapping_.Data() && raw < mapping_.Data() + mapping_.Size();
-    if (inWindow || inMapping) {
+    if (inWindow) {
       block.bytes = raw;
     } else {
       if (raw != block.data) std::memmove(block.data, raw, rawLength);

@@ -115,15 +115,6 @@ class BufferedFile {
   // that meets the end-of-file mark can tell the end from a failure. May load the block there.
   [[nodiscard]] bool AtEndOfData();
 
-  // From now on, blocks are taken from a read-only mapping of the file's present length instead
-  // of being read with system calls: for a reader that jumps from record to record a million
-  // times, each jump then costs no system call. Bytes the file gains later are not seen. The file
-  // must not be shortened while it is mapped: touching a mapped page that the file no longer
-  // has raises SIGBUS, so whoever maps must handle that signal. False, with nothing changed, when
-  // the file is not open, a read has failed, a test has replaced the system read, or the system
-  // refuses the mapping.
-  bool MapForReading();
-
  private:
   friend std::unique_ptr<BufferedFile> OpenBufferedFile(std::string_view name, bool detectEncoding);
 
@@ -229,7 +220,6 @@ class BufferedFile {
   CacheCounters counters_;
   int firstReadError_ = 0;
   bool lossyConversion_ = false;
-  FileMapping mapping_;  // the whole file after MapForReading, else empty
 };
 
 // Opens `name` for shared reading (through the file layer, so "\" and letter case are resolved as

@@ -106,7 +106,20 @@ bool CharsetValueIs(std::string_view value, std::initializer_list<std::string_vi
   return false;
 }
 
+// The longest character-set name a page declares.
+constexpr std::size_t kCharsetNameCapacity = 40;
+
 }  // namespace
+
+bool IsPlainCharsetToken(std::string_view name) {
+  if (name.empty() || name.size() > kCharsetNameCapacity) return false;
+  for (const char c : name) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !digit && c != '-' && c != '_' && c != '.' && c != ':') return false;
+  }
+  return true;
+}
 
 bool LookupCombined(std::uint8_t mark, std::uint8_t base, std::uint16_t* codePoint) {
   if (mark < kFirstMark) return false;
@@ -176,7 +189,7 @@ CharsetInfo DetectCharset(BufferedFile& file, CharsetRules rules) {
   } else if (value == "ANSEL") {
     info.charsetName = "UTF-8";
     info.ansel = true;
-  } else {
+  } else if (IsPlainCharsetToken(value)) {
     info.charsetName = header.charValue;
   }
   return info;

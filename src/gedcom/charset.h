@@ -46,6 +46,10 @@ struct CharsetInfo {
   bool gedcom7 = false;     // the header says "1 GEDC" / "2 VERS 7.x": the file is GEDCOM 7
 };
 
+// True when `name` may be declared as a character set: 1 to 40 letters, digits and "-", "_", ".",
+// ":". Anything else in a CHAR line could end a header line or an attribute.
+[[nodiscard]] bool IsPlainCharsetToken(std::string_view name);
+
 // The CGI program maps the Unicode names of the CHAR line to "UTF-8"; the static generator keeps
 // them as written.
 enum class CharsetRules { kCgi, kGenerator };
@@ -53,7 +57,9 @@ enum class CharsetRules { kCgi, kGenerator };
 // Reads the header of `file` from StartOfData: when the first line is "0 HEAD", the value of the
 // first level-1 CHAR line before the next level-0 line is mapped exactly (case and every character
 // count) as IBMPC -> empty, LATIN1 -> "ISO-8859-1", ANSI -> "windows-1252", UNICODE, UTF-16 and
-// UTF16 -> "UTF-8" (kCgi only), ANSEL -> "UTF-8" with `ansel`; any other value is kept as written.
+// UTF16 -> "UTF-8" (kCgi only), ANSEL -> "UTF-8" with `ansel`; any other value is kept as written
+// when it is a plain token (IsPlainCharsetToken) and counts as no declaration (empty) otherwise,
+// since the name is written into a header line and an attribute.
 // A UTF-16 or UTF-32 file is "UTF-8" without `ansel` whatever its header says, since its text is
 // delivered as UTF-8. A GEDCOM 7 file (a level-2 VERS line whose value begins with "7." below the
 // header's level-1 GEDC line) is "UTF-8" without `ansel` under both rules, and `gedcom7` is set:

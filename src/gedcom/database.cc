@@ -123,8 +123,10 @@ void NoteDatabaseReadFailed() { HandlesRanOut() = true; }
 
 bool AnyDatabaseReadFailed() {
   return HandlesRanOut() ||
-         std::any_of(OpenDatabases().begin(), OpenDatabases().end(),
-                     [](const auto& db) { return db->file != nullptr && db->file->ReadFailed(); });
+         std::any_of(OpenDatabases().begin(), OpenDatabases().end(), [](const auto& db) {
+           return (db->file != nullptr && db->file->ReadFailed()) ||
+                  (db->index != nullptr && db->index->readFailed);
+         });
 }
 
 std::string GetCharsetName(const GedcomDatabase* db) {
@@ -152,9 +154,11 @@ bool SeekRecord(GedcomDatabase* db, std::string_view id) {
       // record's line. Such an index is wrong for other records too.
       if (AtRecordLine(*db->file, id, &line)) return true;
       DiscardIndex(*db->index);
-    } else if (db->index->current) {
+    } else if (db->index->current || db->index->readFailed) {
       // An index built from the file as it is now lists every record: this one is not there.
       // Keeping the index matters: requests for missing people must not rebuild it each time.
+      // After a failed read of the index the record is not searched for either: the page ends
+      // with the read-failed notice rather than a search of the whole file per record.
       db->file->SetPosition(db->file->BufferedFileSize());
       return false;
     }

@@ -62,8 +62,9 @@ void CloseAllDatabases();
 [[nodiscard]] std::size_t OpenDatabaseCount();
 
 // True when a read of the system failed on the GEDCOM file of an open database: its readers then
-// found an early end, so what a page shows of it may be cut short. (A failed read of an index
-// only makes the lookups search the GEDCOM file.) Also true once a database could not be opened
+// found an early end, so what a page shows of it may be cut short. Also true when a read of its
+// record index failed (the index was cut short or the disk failed under the process): its later
+// lookups find nothing (record_index.h). Also true once a database could not be opened
 // because the process had no file handles left (a page of hundreds of linked databases): the
 // page then lacks that database's people without any other sign. CloseAllDatabases forgets it.
 [[nodiscard]] bool AnyDatabaseReadFailed();

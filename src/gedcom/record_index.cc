@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "foundation/file_ops.h"
 #include "gedcom/index_entry.h"
@@ -13,10 +15,9 @@
 namespace {
 
 // The first searches of a process read the entries they compare from the file; later ones use a
-// mapping of the whole file. A request that makes a few dozen searches (a person page) would pay
-// far more for the page tables of a mapping touched all over its tens of megabytes than for a
-// hundred small reads; a run through every record (a static page of everyone) makes millions of
-// searches and is fastest on the mapping.
+// copy of the whole file in memory. A request that makes a few dozen searches (a person page)
+// would pay far more for reading tens of megabytes than for a hundred small reads; a run through
+// every record (a static page of everyone) makes millions of searches and is fastest in memory.
 constexpr std::uint64_t kSearchesByReading = 256;
 // A search reads its last steps' entries at once, with one read of at most this many entries.
 constexpr std::uint64_t kLastStepEntries = 128;
@@ -24,21 +25,12 @@ constexpr std::uint64_t kLastStepEntries = 128;
 // search reads); about 2 MiB.
 constexpr std::size_t kMostProbedEntries = 65536;
 
-// Forgets what was read from the index file and its mapping.
+// Forgets what was read from the index file.
 void ForgetEntries(RecordIndex& index) {
-  index.entries.Reset();
+  index.entries = {};
+  index.entriesTried = false;
   index.probed.clear();
   index.lookups = 0;
-}
-
-// Maps the entries of the open index file, when the file holds them all; otherwise every search
-// reads the file and fails where the file falls short, as without the mapping.
-void MapEntries(RecordIndex& index) {
-  ForgetEntries(index);
-  if (!IsBufferedFileOpen(index.file.get())) return;
-  const std::uint64_t size = index.entryCount * kIndexEntrySize;
-  if (size > index.mostMappedBytes) return;
-  if (index.file->BufferedFileSize() >= size) index.entries.Map(index.file->Handle(), size);
 }
 
 // Opens whatever index file is under the index's name now.
@@ -48,7 +40,7 @@ void OpenExisting(RecordIndex& index) {
   // left out.
   index.entryCount =
       IsBufferedFileOpen(index.file.get()) ? index.file->BufferedFileSize() / kIndexEntrySize : 0;
-  MapEntries(index);
+  ForgetEntries(index);
 }
 
 // True when the open index file carries the GEDCOM file's modification time.
@@ -99,11 +91,25 @@ IndexEntry EntryIn(const char* entries, std::uint64_t first, std::uint64_t i) {
       entries + (i - first) * kIndexEntrySize, kIndexEntrySize));
 }
 
-// The binary search in the mapped entries.
+// Reads every entry of the index file into memory, once per open file, unless the file is
+// larger than the program allows. False when the read failed (the file was cut short since it
+// was opened, or the disk could not read it).
+bool ReadEntriesIntoMemory(RecordIndex& index) {
+  if (index.entriesTried) return true;
+  index.entriesTried = true;
+  const std::uint64_t size = index.entryCount * kIndexEntrySize;
+  if (size == 0 || size > index.mostBytesInMemory) return true;
+  std::vector<char> entries(static_cast<std::size_t>(size));
+  if (!ReadEntries(index, 0, index.entryCount, entries.data())) return false;
+  index.entries = std::move(entries);
+  return true;
+}
+
+// The binary search in the entries held in memory.
 SearchResult SearchInMemory(const RecordIndex& index, const IndexKey& sought, IndexEntry* found) {
   std::uint64_t lo = 0;
   std::uint64_t hi = index.entryCount;
-  const char* entries = index.entries.Data();
+  const char* entries = index.entries.data();
   return Narrow(
       &lo, &hi, 0, sought,
       [entries](std::uint64_t i, IndexEntry* entry) {
@@ -164,6 +170,7 @@ std::unique_ptr<RecordIndex> OpenIndex(BufferedFile& gedcomFile, std::string_vie
 }
 
 bool LookupRecord(RecordIndex& index, std::string_view key) {
+  if (index.readFailed) return false;
   if (!IsBufferedFileOpen(index.file.get())) {
     // The build reads a UTF-16 or UTF-32 GEDCOM file through the file's own reader; the caller's
     // position must survive it, since a lookup that fails leaves the position unchanged.
@@ -175,14 +182,17 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   const IndexKey sought = MakeIndexKey(key);
   IndexEntry entry;
   SearchResult result;
-  if (index.lookups < kSearchesByReading || !index.entries.IsMapped()) {
+  if (index.lookups >= kSearchesByReading && !ReadEntriesIntoMemory(index)) {
+    result = SearchResult::kReadFailed;
+  } else if (index.entries.empty()) {
     ++index.lookups;
     result = SearchByReading(index, sought, &entry);
   } else {
     result = SearchInMemory(index, sought, &entry);
   }
   if (result == SearchResult::kReadFailed) {
-    index.current = false;
+    DiscardIndex(index);
+    index.readFailed = true;
     return false;
   }
   if (result == SearchResult::kAbsent) return false;
@@ -190,9 +200,9 @@ bool LookupRecord(RecordIndex& index, std::string_view key) {
   return true;
 }
 
-void LimitIndexMapping(RecordIndex& index, std::uint64_t bytes) {
-  index.mostMappedBytes = bytes;
-  if (index.entries.Size() > bytes) index.entries.Reset();
+void LimitIndexInMemory(RecordIndex& index, std::uint64_t bytes) {
+  index.mostBytesInMemory = bytes;
+  if (index.entries.size() > bytes) index.entries = {};
 }
 
 void DiscardIndex(RecordIndex& index) {
@@ -251,7 +261,7 @@ bool BuildIndex(RecordIndex& index) {
         index.entryCount = count;
         index.current =
             stamped && durable && FileModificationTime(index.gedcomFile->Handle()) == gedcomTime;
-        MapEntries(index);
+        ForgetEntries(index);
         return true;
       }
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/file_ops.h"
 #include "gedcom/buffered_file.h"
@@ -33,10 +34,13 @@ struct IndexBuildOptions {
 // The index of one GEDCOM file, owned by its database.
 struct RecordIndex {
   std::unique_ptr<BufferedFile> file;  // the index file; null or not open when there is none
-  // The entries of `file` mapped into memory, for the searches after a process's first few
-  // hundred, which read `file` (record_index.cc says why); not mapped when the system refused,
-  // and every search then reads `file`.
-  FileMapping entries;
+  // The entries of `file` read into memory whole, for the searches after a process's first few
+  // hundred, which read `file` (record_index.cc says why); empty until then, and when the file is
+  // larger than mostBytesInMemory or could not be read whole (every search then reads `file`).
+  // A copy rather than a mapping: a file cut short under a mapping would end the process with
+  // SIGBUS in the middle of a page; a short read is an ordinary failed read.
+  std::vector<char> entries;
+  bool entriesTried = false;  // the read of `entries` was tried for the file open now
   BufferedFile* gedcomFile = nullptr;  // the database's GEDCOM file (not owned)
   std::string gedcomName;              // its name, base + ".GED"
   std::uint64_t entryCount = 0;        // entries of `file` (its size div 31)
@@ -48,11 +52,16 @@ struct RecordIndex {
   // modification time) and has been read without error, so that a key it lacks is not in the
   // GEDCOM file. False when there is no index, or it may be stale or incomplete.
   bool current = false;
+  // True once a read of the index file failed in this process (a file cut short under the
+  // process, a disk error): the file was discarded (the next process builds a new one), and the
+  // searches of this process find nothing, so that the page ends with the read-failed notice
+  // instead of searching the whole GEDCOM file for every record it needs.
+  bool readFailed = false;
   std::string name;  // the index file name, base + ".IDX"
   IndexBuildOptions options;
-  // Entries are mapped only while the file holds at most this many bytes; the searches in a
-  // larger one all read the file (LimitIndexMapping).
-  std::uint64_t mostMappedBytes = UINT64_MAX;
+  // Entries are held in memory only while the file holds at most this many bytes; the searches
+  // in a larger one all read the file (LimitIndexInMemory).
+  std::uint64_t mostBytesInMemory = UINT64_MAX;
 };
 
 // The index of `gedcomFile`, whose name is `base` + ".GED": opens `base` + ".IDX", or builds it
@@ -67,14 +76,15 @@ struct RecordIndex {
 // case). When found, sets the read position of the GEDCOM file to the record's level-0 line and
 // gives true; the caller checks that line, since the index may be stale. Builds the index first
 // when its file is not open. False when the key is not in the index or there is no index; the
-// GEDCOM file's position is then unchanged. A read of the index file that fails clears `current`.
+// GEDCOM file's position is then unchanged. A read of the index file that fails clears `current`,
+// sets `readFailed` and discards the index (DiscardIndex); every later search then gives false
+// without building a new index.
 [[nodiscard]] bool LookupRecord(RecordIndex& index, std::string_view key);
 
-// Maps the index's entries from now on only while they take at most `bytes`, also after a
-// rebuild; a mapping of a larger file is given up at once, and its searches read the file. A
-// program that keeps its memory bounded whatever the size of the database sets this: the pages
-// of a mapping that searches touch all over count as the program's memory.
-void LimitIndexMapping(RecordIndex& index, std::uint64_t bytes);
+// Holds the index's entries in memory from now on only while they take at most `bytes`, also
+// after a rebuild; a copy of a larger file is given up at once, and its searches read the file. A
+// program that keeps its memory bounded whatever the size of the database sets this.
+void LimitIndexInMemory(RecordIndex& index, std::uint64_t bytes);
 
 // Closes the index file and deletes it, so that the next LookupRecord builds a fresh one. The file
 // under the index's name stays when it is not the one this index had open, or when the GEDCOM

@@ -13,7 +13,6 @@
 #include "foundation/temp_files.h"
 #include "gedcom/database.h"
 #include "generator/progress_line.h"
-#include "generator/shortened_file_guard.h"
 #include "generator/static_page.h"
 #include "generator/static_templates.h"
 #include "localisation/language_choice.h"
@@ -52,21 +51,23 @@ bool WritePageFile(GedcomDatabase& db, const std::string& databaseName, const st
   // A read error, and a file shortened meanwhile, look like the end of the file to the walk, so
   // the page would silently lack the rest of the people: such a page never replaces the old one.
   const SysPos sizeAtStart = db.file->BufferedFileSize();
-  {
-    // The record index may be mapped: a file shortened under the mapping ends the run as a
-    // failed read does.
-    const ShortenedFileGuard guard(databaseName + ".GED", tempName);
-    WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
-  }
+  WriteStaticPage(page, db, databaseName, language, today, &progress, privacy);
   const int readError = db.file->FirstReadError();
   const bool shortened = db.file->BufferedFileSize() < sizeAtStart;
-  const int writeError = CloseOutputFile(page, h, readError == 0 && !shortened);
+  // A failed read of the record index makes the later lookups find nothing: the page would
+  // lack families and relatives.
+  const bool indexFailed = db.index != nullptr && db.index->readFailed;
+  const int writeError = CloseOutputFile(page, h, readError == 0 && !shortened && !indexFailed);
   if (readError != 0) {
     *failure = FailureText("Could not read " + databaseName + ".GED", readError);
     return false;
   }
   if (shortened) {
     *failure = "Could not read " + databaseName + ".GED" + std::string(kShortenedWhileWritten);
+    return false;
+  }
+  if (indexFailed) {
+    *failure = "Could not read " + databaseName + ".IDX" + std::string(kShortenedWhileWritten);
     return false;
   }
   if (writeError != 0) {

@@ -7,6 +7,13 @@
 // when that is a terminal.
 #pragma once
 
+#include <string_view>
+
+// What the message says after "Could not read " and the database file's name when the file was
+// shortened while the page was written (its size is compared at the end of the run).
+inline constexpr std::string_view kShortenedWhileWritten =
+    ": the file was shortened or could not be read while the page was written";
+
 // The usage line printed when the database name is missing.
 inline constexpr char kGeneratorUsage[] = "Usage: vesmark databasename";
 

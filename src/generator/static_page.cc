@@ -21,9 +21,9 @@ constexpr std::size_t kTitleCapacity = 256;
 // - the summaries of linked people and families take at most this much (a million people with
 //   their families take about 40 MiB); the records beyond it are read each time they are linked;
 constexpr std::size_t kSummaryBudget = std::size_t{56} << 20;
-// - the record index is mapped while it is at most this large (about 1.6 million records), and
+// - the record index is held in memory while it is at most this large (about 1.6 million records), and
 //   searched by reads of its file beyond;
-constexpr std::uint64_t kMostMappedIndex = std::uint64_t{48} << 20;
+constexpr std::uint64_t kMostIndexInMemory = std::uint64_t{48} << 20;
 // - the GEDCOM file is read through the buffered file's few blocks, never mapped whole.
 
 }  // namespace
@@ -57,7 +57,7 @@ std::uint32_t WriteAllPeopleStatic(OutputSink& out, LanguageHandle language, Ged
   std::string line;
   std::string id;
   RecordList tree;
-  if (db.index != nullptr) LimitIndexMapping(*db.index, kMostMappedIndex);
+  if (db.index != nullptr) LimitIndexInMemory(*db.index, kMostIndexInMemory);
   ReadFirstLine(db, &level, &line);
   RecordSummaries summaries(&db, kSummaryBudget);
   PageSources sources;

@@ -20,9 +20,9 @@ constexpr std::size_t kIndexTextCapacity = 256;
 //   (record_summaries.h; a million people take about 40 MiB); the people beyond the budget are
 //   read each time they are linked;
 constexpr std::size_t kSummaryBudget = std::size_t{24} << 20;
-// - the record index is mapped while it is at most this large (about 800,000 records), and
+// - the record index is held in memory while it is at most this large (about 800,000 records), and
 //   searched by reads of its file beyond.
-constexpr std::uint64_t kMostMappedIndex = std::uint64_t{24} << 20;
+constexpr std::uint64_t kMostIndexInMemory = std::uint64_t{24} << 20;
 
 void WriteKeyText(const Page& page, std::string_view key) {
   page.out.Write(GetText(page.language, key, kIndexTextCapacity));
@@ -79,7 +79,7 @@ void WriteAllPeople(const Page& givenPage, GedcomDatabase* database, bool comple
   Page page = givenPage;
   if (complete) {
     page.summaries = &summaries;
-    if (database->index != nullptr) LimitIndexMapping(*database->index, kMostMappedIndex);
+    if (database->index != nullptr) LimitIndexInMemory(*database->index, kMostIndexInMemory);
   }
   OutputSink& out = page.out;
   std::uint32_t count = 0;

@@ -285,7 +285,7 @@ void WriteSectionHeading(const Page& page, std::string_view label, std::string_v
   out.Write("<h2>");
   if (!label.empty()) {
     out.Write("<font color=RED>");
-    out.Write(label);
+    WriteHtmlText(out, label);
     out.Write("</font>&nbsp;&nbsp;&nbsp;");
   }
   out.Write(heading);

@@ -12,8 +12,9 @@
 #include "render/pointers.h"
 
 // Writes the section of the person `personId` of `database`, whose sub-records are `*record`,
-// and consumes the record (`*record` is empty afterwards). `label` (page HTML, empty for none:
-// the lists' numbering) is written in red before the heading. `heading` is page HTML: the name
+// and consumes the record (`*record` is empty afterwards). `label` (plain text, written as HTML
+// text; empty for none: the lists' numbering, which for ancestors begins with the file's SEX
+// value) is written in red before the heading. `heading` is page HTML: the name
 // written as HTML text (AppendHtmlText) and the life span, as the lists compute it; in the
 // generator's style the section computes its own heading from the record and ignores this one.
 // Databases that the person's families lie in are registered in `databases` (null: none). A private
@@ -24,7 +25,8 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
                         RecordList* record, std::string_view label, std::string_view heading,
                         DatabaseList* databases);
 
-// Writes a section's heading line: `label` (page HTML; none when empty) in red, then `heading`
+// Writes a section's heading line: `label` (plain text, escaped; none when empty) in red, then
+// `heading`
 // (page HTML), as an h2 element.
 void WriteSectionHeading(const Page& page, std::string_view label, std::string_view heading);
 

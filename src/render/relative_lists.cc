@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/bounded_text.h"
+#include "foundation/html.h"
 #include "gedcom/index_entry.h"
 #include "gedcom/record_kinds.h"
 #include "render/person_heading.h"
@@ -74,7 +75,7 @@ void WriteHeading(const Page& page, std::string_view key) {
 // The start of an entry's names-only line: the indent of its generation and its label.
 void WriteNamesOnlyLead(OutputSink& out, const RelativeEntry& entry) {
   WriteIndent(out, entry.generation);
-  out.Write(entry.label);
+  WriteHtmlText(out, entry.label);
   out.WriteLine("&nbsp;&nbsp;&nbsp;");
 }
 

@@ -102,7 +102,10 @@ RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replace
       Say(transcript, end == LineRead::kLossy ? LossyConversionText(fileName, input->Encoding())
                                               : "ERROR: Could not read " + std::string(fileName) +
                                                     " beyond line " + CardToText(linesRead));
-      CloseFile(h);
+      // The sink hands its last bytes to the copy before the handle is closed: its destructor
+      // would otherwise write them to a closed descriptor, or to a file that reused the number.
+      // The copy is removed below, so its write result does not matter.
+      (void)CloseOutputFile(out, h, false);
     } else if (const int error = CloseOutputFile(out, h, true); error != 0) {
       Say(transcript, FailureText("Could not write " + tempName, error));
       done = false;

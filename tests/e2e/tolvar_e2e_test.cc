@@ -3,8 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <ctime>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 
 using testing_support::ProgramResult;
 using testing_support::ProgramRun;
+using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -211,6 +216,65 @@ TEST_F(TolvarRun, ClosedStandardOutputGivesExitStatusOne) {
   EXPECT_EQ(closed.exitStatus, 1);
   const ProgramResult normal = Run(&query, "en");
   EXPECT_EQ(normal.exitStatus, 0);
+}
+
+// The record index cut short in place while a request runs (another program truncating it, or a
+// disk that fails under it): the request ends its page with the read-failed notice instead of
+// dying on a signal or searching the whole file per record, and the next request builds a whole
+// index again and writes the page whole.
+TEST(TolvarIndexCutShort, TheRequestEndsWithTheNoticeAndTheNextOneRebuilds) {
+  TempDir site;
+  ASSERT_EQ(mkdir(site.File("data").c_str(), 0755), 0);
+  std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+  constexpr int kCouples = 600;
+  for (int k = 1; k <= kCouples; ++k) {
+    const std::string f = std::to_string(k);
+    const std::string h = std::to_string(2 * k - 1);
+    const std::string w = std::to_string(2 * k);
+    gedcom += "0 @I" + h + "@ INDI\n1 NAME Husband" + f + " /Family/\n1 SEX M\n1 FAMS @F" + f +
+              "@\n0 @I" + w + "@ INDI\n1 NAME Wife" + f + " /Family/\n1 SEX F\n1 FAMS @F" + f +
+              "@\n0 @F" + f + "@ FAM\n1 HUSB @I" + h + "@\n1 WIFE @I" + w + "@\n";
+  }
+  gedcom += "0 TRLR\n";
+  WriteFile(site.File("data/big.GED"), gedcom);
+
+  ProgramRun run;
+  run.program = TOLVAR_PATH;
+  run.workingDirectory = site.Path();
+  run.environment = {{"TZ", "UTC"}, {"QUERY_STRING", "D=big&V=E%2B"}, {"HTTP_ACCEPT_LANGUAGE", "en"}};
+  const ProgramResult first = RunProgram(run);  // builds the index
+  ASSERT_EQ(first.exitStatus, 0);
+  const std::string notice = "this page is incomplete";
+  ASSERT_EQ(first.standardOutput.find(notice), std::string::npos);
+  const std::string wholePage = first.standardOutput;
+  const std::optional<std::string> index = ReadFile(site.File("data/big.IDX"));
+  ASSERT_TRUE(index.has_value());
+
+  // The header template is a pipe: the request waits in it, with the database and its index
+  // open, until the index has been cut to a third of its size.
+  ASSERT_EQ(mkfifo(site.File("header").c_str(), 0600), 0);
+  const std::string indexName = site.File("data/big.IDX");
+  std::thread cutter([&site, &indexName, &index] {
+    const int pipe = open(site.File("header").c_str(), O_WRONLY | O_CLOEXEC);
+    if (pipe < 0) return;
+    if (truncate(indexName.c_str(), static_cast<off_t>(index->size() / 3)) == 0) {
+      (void)!write(pipe, "<p>header</p>\n", 14);
+    }
+    close(pipe);
+  });
+  const ProgramResult cut = RunProgram(run);
+  cutter.join();
+  ASSERT_EQ(unlink(site.File("header").c_str()), 0);
+  EXPECT_EQ(cut.exitStatus, 0);
+  EXPECT_NE(cut.standardOutput.find("<p>header</p>"), std::string::npos);
+  EXPECT_NE(cut.standardOutput.find(notice), std::string::npos);
+  EXPECT_TRUE(cut.standardOutput.ends_with("</body></html>\r\n"));
+  // The damaged index is gone; the next request builds it and writes the whole page again.
+  EXPECT_FALSE(ReadFile(indexName).has_value());
+  const ProgramResult next = RunProgram(run);
+  EXPECT_EQ(next.exitStatus, 0);
+  EXPECT_EQ(next.standardOutput, wholePage);
+  EXPECT_EQ(ReadFile(indexName), index);
 }
 
 }  // namespace

@@ -2,13 +2,15 @@
 // fuzzed data. The input holds, separated by lines "=====": QUERY_STRING, HTTP_ACCEPT_LANGUAGE,
 // the database "one", the database "two" (which "one" reaches through pointers such as
 // "@two:I1@") and the privacy settings of "one". Every response must be a complete page: header
-// lines, an empty line, then the page from "<html><head><title>" to "</body></html>".
+// lines, an empty line, then the page from "<html><head><title>" to "</body></html>", with header
+// lines of their fixed shapes and only the markup the program writes itself.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "fuzz_support.h"
 #include "gedcom/database.h"
 #include "localisation/language.h"
+#include "support/page_markup.h"
 #include "web/tolvar_run.h"
 
 using fuzz_support::Check;
@@ -40,6 +43,11 @@ void CheckCompletePage(std::string_view response) {
   Check(page.starts_with("<html><head><title>\r\n"));
   Check(page.ends_with("</body></html>\r\n"));
   Check(page.find("</body></html>") == page.size() - 16);
+  const std::string problem = FindResponseProblem(response);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "markup problem: %s\n", problem.c_str());
+    Check(false);
+  }
 }
 
 }  // namespace

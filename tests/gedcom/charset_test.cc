@@ -133,7 +133,16 @@ TEST(Charset, DetectCharset) {
       {"UTF-16", "0 HEAD\n1 CHAR UTF-16\n", "UTF-8", false, "UTF-16"},
       {"UTF16", "0 HEAD\n1 CHAR UTF16\n", "UTF-8", false, "UTF16"},
       {"UTF-8", "0 HEAD\n1 CHAR UTF-8\n", "UTF-8", false, "UTF-8"},
-      {"trailing space", "0 HEAD\n1 CHAR ANSEL \n", "ANSEL ", false, "ANSEL "},
+      // A name is declared only when it is a plain token: it is written into a header line and
+      // an attribute. Anything else counts as no declaration.
+      {"trailing space", "0 HEAD\n1 CHAR ANSEL \n", "", false, ""},
+      {"markup", "0 HEAD\n1 CHAR UTF-8\"><script>alert(9)</script>\n", "", false, ""},
+      {"two words", "0 HEAD\n1 CHAR UTF-8 x=y\n", "", false, ""},
+      {"token of every allowed kind", "0 HEAD\n1 CHAR x-Mac_1.2:a\n", "x-Mac_1.2:a", false,
+       "x-Mac_1.2:a"},
+      {"40 characters", "0 HEAD\n1 CHAR " + std::string(40, 'A') + "\n", std::string(40, 'A'),
+       false, std::string(40, 'A')},
+      {"41 characters", "0 HEAD\n1 CHAR " + std::string(41, 'A') + "\n", "", false, ""},
       {"CHAR below level 1 is skipped", "0 HEAD\n2 CHAR ANSEL\n1 CHAR ANSI\n", "windows-1252",
        false, "windows-1252"},
       {"not a header", "0 @I1@ INDI\n1 CHAR ANSEL\n", "", false, ""},

@@ -492,14 +492,14 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
   std::string line;
   const std::vector<index_checks::HeadLine> heads = WalkHeadLines(path);
   ASSERT_GT(heads.size(), 4000u);
-  // The first searches read the index file and the later ones use its mapping; then, with the
-  // mapping limited below the file's size (as a program bounding its memory does), every search
+  // The first searches read the index file and the later ones use its copy in memory; then, with
+  // the copy limited below the file's size (as a program bounding its memory does), every search
   // reads. Each way finds every record, and keys between and beyond them find nothing.
-  ASSERT_TRUE(index->entries.IsMapped());
-  for (const bool mapped : {true, false}) {
-    SCOPED_TRACE(mapped ? "mapped" : "read");
-    LimitIndexMapping(*index, mapped ? UINT64_MAX : kIndexEntrySize * heads.size() / 2);
-    ASSERT_EQ(index->entries.IsMapped(), mapped);
+  ASSERT_TRUE(index->entries.empty());
+  for (const bool inMemory : {true, false}) {
+    SCOPED_TRACE(inMemory ? "in memory" : "read");
+    LimitIndexInMemory(*index, inMemory ? UINT64_MAX : kIndexEntrySize * heads.size() / 2);
+    if (!inMemory) ASSERT_TRUE(index->entries.empty());
     for (const index_checks::HeadLine& head : heads) {
       ASSERT_TRUE(LookupRecord(*index, head.id)) << head.id;
       ASSERT_EQ(gedcom->GetPosition(), head.position) << head.id;
@@ -511,11 +511,12 @@ TEST(RecordIndexGeneratedTest, EveryRecordOfAMegabyteUtf16FileIsFoundOnItsOwnLin
         ASSERT_EQ(gedcom->GetPosition(), 0u) << absent;
       }
     }
+    ASSERT_EQ(!index->entries.empty(), inMemory);
   }
 
   // The limit holds for the index that a rebuild puts in place.
   ASSERT_TRUE(BuildIndex(*index));
-  EXPECT_FALSE(index->entries.IsMapped());
+  EXPECT_TRUE(index->entries.empty());
   ASSERT_TRUE(LookupRecord(*index, heads.back().id));
   EXPECT_EQ(gedcom->GetPosition(), heads.back().position);
 

@@ -1,6 +1,6 @@
 // A database file shortened while the generator writes its page must end the run like a failed
 // read (message, temporary page removed, status 1), never crash or publish a page that lacks
-// people: whether the file is read through the block cache or a mapping.
+// people.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +16,6 @@
 #include "foundation/file_ops.h"
 #include "gedcom/database.h"
 #include "generator/generate_pages.h"
-#include "generator/shortened_file_guard.h"
 #include "localisation/language.h"
 #include "support/test_support.h"
 #include "support/working_directory.h"
@@ -47,47 +46,6 @@ std::string ManyPeople(int count) {
     text += "0 @I" + n + "@ INDI\n1 NAME Person" + n + " /Family/\n1 BIRT\n2 DATE 1900\n";
   }
   return text + "0 TRLR\n";
-}
-
-TEST_F(ShortenedDatabase, MappedReadsDeliverTheFileAsSystemReadsDo) {
-  WriteFile("big.GED", ManyPeople(2000));
-  GedcomDatabase* db = nullptr;
-  std::string fileName;
-  ASSERT_TRUE(OpenDatabase("big", &db, &fileName));
-  ASSERT_TRUE(db->file->MapForReading());
-  // Records far apart and near the end, reached by jumps through the index.
-  for (const char* id : {"I1999", "I7", "I1000", "I2000", "I1"}) {
-    SCOPED_TRACE(id);
-    RecordList record = LoadRecordById(db, id);
-    ASSERT_NE(record, nullptr);
-    std::string name;
-    ASSERT_TRUE(FindSubRecordText("NAME", record->children.get(), &name));
-    EXPECT_EQ(name, std::string("Person") + (id + 1) + " /Family/");
-  }
-  EXPECT_EQ(LoadRecordById(db, "I2001"), nullptr);
-}
-
-TEST_F(ShortenedDatabase, EndsTheRunWithAMessageAndRemovesTheTemporaryPage) {
-  WriteFile("big.GED", ManyPeople(2000));
-  WriteFile("page.tmp", "half a page");
-  GedcomDatabase* db = nullptr;
-  std::string fileName;
-  ASSERT_TRUE(OpenDatabase("big", &db, &fileName));
-  ASSERT_TRUE(db->file->MapForReading());
-  EXPECT_EXIT(
-      {
-        const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        const ShortenedFileGuard guard("big.GED", "page.tmp");
-        if (truncate("big.GED", 0) != 0) std::_Exit(3);
-        RecordList record = LoadRecordById(db, "I1500");
-        std::_Exit(record == nullptr ? 4 : 5);  // reached only when no signal came
-      },
-      testing::ExitedWithCode(1), "");
-  EXPECT_FALSE(FileExists("page.tmp"));
-  EXPECT_EQ(ReadFile("stdout.txt").value_or(""),
-            "Could not read big.GED: the file was shortened or could not be read while the page "
-            "was written\r\n");
 }
 
 TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
@@ -131,6 +89,45 @@ TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
                 name == "big.html.BAK" || name == "header" || name == "stdout.txt")
         << name;
   }
+}
+
+// The record index cut short in place while the page is written: the lookups after that fail, so
+// the page would lack families; the run ends with a message and the old page stays.
+TEST_F(ShortenedDatabase, AnIndexCutShortWhileThePageIsWrittenKeepsTheOldPage) {
+  SetLanguageDirectory(testing_support::SourceDir() + "/lang");
+  std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+  for (int k = 1; k <= 600; ++k) {
+    const std::string f = std::to_string(k);
+    gedcom += "0 @I" + f + "@ INDI\n1 NAME Person" + f + " /Family/\n1 FAMS @F" + f + "@\n0 @F" +
+              f + "@ FAM\n1 HUSB @I" + f + "@\n";
+  }
+  WriteFile("big.GED", gedcom + "0 TRLR\n");
+  WriteFile("big.html", "old page");
+  ASSERT_EQ(mkfifo("header", 0600), 0);
+  std::thread cutter([] {
+    const int pipe = open("header", O_WRONLY | O_CLOEXEC);
+    if (pipe < 0) return;
+    if (truncate("big.IDX", static_cast<off_t>(std::filesystem::file_size("big.IDX") / 3)) == 0) {
+      (void)!write(pipe, "<p>header</p>\n", 14);
+    }
+    close(pipe);
+  });
+  const int savedOut = dup(STDOUT_FILENO);
+  const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(out, STDOUT_FILENO);
+  close(out);
+  const char* argv[] = {"Vesmark", "big", nullptr};
+  const int status = GeneratePages(2, argv);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  cutter.join();
+  SetLanguageDirectory("");
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ReadFile("big.html").value_or(""), "old page");
+  EXPECT_EQ(ReadFile("stdout.txt").value_or(""),
+            "Could not read big.IDX: the file was shortened or could not be read while the page "
+            "was written\r\n");
 }
 
 }  // namespace
