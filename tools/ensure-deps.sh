@@ -28,6 +28,7 @@ if [ "${TEST_DEPS:-0}" = 1 ]; then
   need chromium-driver has_file /usr/bin/chromedriver
   need python3-selenium /usr/bin/python3 -c 'import selenium'
   need wrk command -v wrk
+  need curl command -v curl
 fi
 if [ "${BENCH_DEPS:-0}" = 1 ]; then
   need hyperfine command -v hyperfine

@@ -31,6 +31,8 @@ local total = os.getenv("LOAD_TOTAL")
 local mix_text = os.getenv("LOAD_MIX") or "person:75,ancestors:24,everyone:1"
 local title_of_everyone = os.getenv("LOAD_EVERYONE_TITLE") or "List of all people"
 local total_line = "<p>Number of people: " .. (total or "?") .. "</p>"
+-- The title of the list of ancestors names its view in front of the person.
+local ancestors_prefix = "Ancestors of "
 
 local threads = {}
 
@@ -105,6 +107,12 @@ local function wrong_because(asked, body)
     if title ~= title_of_everyone then return "title " .. tostring(title) end
     if total and not string.find(body, total_line, 1, true) then return "count" end
     return nil
+  end
+  if title ~= nil and asked.kind == "ancestors" then
+    if string.sub(title, 1, #ancestors_prefix) ~= ancestors_prefix then
+      return "title " .. title
+    end
+    title = string.sub(title, #ancestors_prefix + 1)
   end
   if title == nil or not titles[asked.person][title] then
     return "title " .. tostring(title)

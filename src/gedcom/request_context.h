@@ -13,12 +13,15 @@ struct RequestContext {
   std::string personId;  // as the request names it, cut to 23 characters; may be empty
   GedcomDatabase* database = nullptr;  // in the open-database list; closed with the context
   RecordList person;  // the person's sub-records; empty when none was named or found
+  // A level-0 record of any kind carries personId (false when personId is empty).
+  bool recordFound = false;
 };
 
-// Opens the database `databaseName` (OpenDatabase) and, when `personId` is not
-// empty, reads that person's record into `person`. True with the new context in `*context` when
-// the database opened, also when the person does not exist (`person` is then empty); false with
-// `*context` null when it did not. `*fileName` (when given) receives the GEDCOM file name tried.
+// Opens the database `databaseName` (OpenDatabase) and, when `personId` is not empty, reads that
+// person's record into `person`. True with the new context in `*context` when the database
+// opened, also when the person does not exist (`person` is then empty and `recordFound` false);
+// false with `*context` null when it did not. `*fileName` (when given) receives the GEDCOM file
+// name tried.
 [[nodiscard]] bool OpenRequestContext(std::string_view databaseName, std::string_view personId,
                                       std::unique_ptr<RequestContext>* context,
                                       std::string* fileName = nullptr);

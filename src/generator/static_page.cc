@@ -3,6 +3,8 @@
 #include <string>
 
 #include "foundation/bounded_text.h"
+#include "foundation/html.h"
+#include "generator/name_list.h"
 #include "generator/static_templates.h"
 #include "localisation/language.h"
 #include "render/citations.h"
@@ -28,22 +30,51 @@ constexpr std::uint64_t kMostIndexInMemory = std::uint64_t{48} << 20;
 
 }  // namespace
 
+std::string DatabaseTitle(GedcomDatabase& db, std::string_view databaseName) {
+  std::uint32_t level = 0;
+  std::string line;
+  ReadFirstLine(db, &level, &line);
+  if (level == 0 && (line == "HEAD" || line.starts_with("HEAD "))) {
+    RecordList header;
+    ReadRecordTree(&db, &header);
+    for (const std::string_view tag : {"TITL", "FILE"}) {
+      std::string title;
+      if (FindSubRecordText(tag, header.get(), &title) && !title.empty()) {
+        CutInPlace(title, kTitleCapacity);
+        return title;
+      }
+    }
+  }
+  return std::string(CutToCapacity(databaseName, kTitleCapacity));
+}
+
 void WriteStaticPage(OutputSink& out, GedcomDatabase& db, std::string_view databaseName,
                      LanguageHandle language, const CalendarDay& today, ProgressLine* progress,
                      const PrivacyRule* privacy) {
   out.WriteLine("<html><head><title>");
-  out.Write(GetText(language, "Tolvar.ListingAll", kTitleCapacity));
+  WriteHtmlText(out, DatabaseTitle(db, databaseName));
   out.WriteLine("</title>");
   const std::string charset = GetCharsetName(&db);
   out.Write("<meta http-equiv=\"Content-Type\" content=\"text/html;charset=");
   out.Write(charset.empty() ? kDefaultPageCharset : std::string_view(charset));
   out.WriteLine("\" >");
+  out.WriteLine(kViewportLine);
+  const TemplateOutput templates{out, language, kVesmarkVersion, today};
+  WriteStaticTemplate(templates, "head", databaseName);
   out.WriteLine("</head>");
   out.WriteLine(
       "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
       "alink=\"#FF0000\">");
-  const TemplateOutput templates{out, language, kVesmarkVersion, today};
   WriteStaticTemplate(templates, "header", databaseName);
+  {
+    const Page page{.out = out,
+                    .style = kGeneratorPage,
+                    .language = language,
+                    .mainDatabase = &db,
+                    .utf8 = DeliversUtf8(db),
+                    .privacy = privacy};
+    WriteNameList(page, db);
+  }
   WriteAllPeopleStatic(out, language, db, progress, privacy);
   WriteStaticTemplate(templates, "footer", databaseName);
   out.WriteLine("</body></html>");

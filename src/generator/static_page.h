@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/output_sink.h"
@@ -19,8 +20,13 @@
 // The character set the page declares when the database declares none.
 inline constexpr std::string_view kDefaultPageCharset = "IBM850";
 
-// Writes the whole HTML page of `db`: head with title and character set, the body tag, the
-// "header" template, WriteAllPeopleStatic, the "footer" template and the closing tags. `today` is
+// The title of the page of `db`: the header's TITL line, else its FILE line (the first of each,
+// when not empty), else `databaseName`; the file's text, cut to 256 characters. Moves the
+// database's read position.
+[[nodiscard]] std::string DatabaseTitle(GedcomDatabase& db, std::string_view databaseName);
+
+// Writes the whole HTML page of `db`: head with the title (DatabaseTitle), the character set,
+// kViewportLine and the "head" template, the body tag, the "header" template, WriteAllPeopleStatic, the "footer" template and the closing tags. `today` is
 // what the templates' "%d" writes. `progress` (may be null) is told about every person written.
 // `privacy` is the site's privacy rule (null: none). Write failures are kept by `out` for its
 // Finish().

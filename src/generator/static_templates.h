@@ -1,4 +1,5 @@
-// The generator's page templates: which "header" or "footer" file goes around the generated page.
+// The generator's page templates: which "head", "header" or "footer" file goes into and around
+// the generated page.
 //
 // The generator knows no language-specific templates: it takes data/<database>.<template> when
 // that file exists, else <template> in the working directory. The copy itself (escapes, includes)
@@ -13,7 +14,7 @@
 // The directory of per-database templates, relative to the working directory.
 inline constexpr std::string_view kStaticTemplateDirectory = "data/";
 
-// The file the template `templateName` ("header" or "footer") of the database is copied from:
+// The file the template `templateName` ("head", "header" or "footer") of the database is copied from:
 // kStaticTemplateDirectory + databaseName + "." + templateName when it exists, else templateName.
 [[nodiscard]] std::string StaticTemplateFile(std::string_view templateName,
                                              std::string_view databaseName);

@@ -58,11 +58,20 @@ void WriteEventDetails(const Page& page, GedcomDatabase* database, RecordList* l
   RecordList address;
   if (TakeSubRecord("ADDR", list, &value, &address)) {
     AddressWriter writer(page, separator);
-    if (!value.empty()) writer.Write(value);
-    while (TakeSubRecordText("CONT", &address, &value)) writer.Write(value);
-    for (const std::string_view part : kAddressParts) {
-      if (TakeSubRecordText(part, &address, &value)) writer.Write(value);
+    // An address with text of its own is written once, as that text: the structured parts
+    // repeat it in pieces, and are written only for an address that has no text.
+    bool ownText = !value.empty();
+    if (ownText) writer.Write(value);
+    while (TakeSubRecordText("CONT", &address, &value)) {
+      writer.Write(value);
+      ownText = true;
     }
+    if (!ownText) {
+      for (const std::string_view part : kAddressParts) {
+        if (TakeSubRecordText(part, &address, &value)) writer.Write(value);
+      }
+    }
+    FreeTree(&address);
   }
   if (TakeSubRecordText("PHON", list, &value)) WriteIndented(page, 4, value);
   if (page.style.addresses == AddressForm::kCommaSeparated) WriteNotes(page, database, list, "", 0);

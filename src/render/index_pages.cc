@@ -91,7 +91,7 @@ void WriteAllPeople(const Page& givenPage, GedcomDatabase* database, bool comple
   while (NextIndividual(*database, &id, &person, &level, &line)) {
     ++count;
     if (complete) {
-      const std::string heading = PersonHeading(page, &person);
+      const std::string heading = PersonHeading(page, person.get());
       {
         // Writing a person reads other records; the walk goes on from where it was.
         const ReadPositionGuard keep(*database);

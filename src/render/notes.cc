@@ -43,25 +43,26 @@ bool TakeNoteWithin(GedcomDatabase* database, RecordList* list, std::string* tex
   }
 }
 
-// Writes the note's text and its continuation lines in the page's note form.
+// Writes the note's text and its continuation lines in the page's note form. A CONT value starts
+// a new line, a CONC value continues the line it follows without any separator (a line end
+// would show as a blank), so the CGI page's line end is written only before a "<br>" and at the
+// end.
 void WriteNoteLines(const Page& page, const std::string& text, RecordList* continuation) {
   OutputSink& out = page.out;
   WriteHtmlText(out, text);
+  const bool lineEnds = page.style.notes == NoteForm::kLineBreaks;
+  bool lineOpen = false;
   std::string line;
   bool isCont = false;
-  if (page.style.notes == NoteForm::kSpaceJoined) {
-    while (TakeContinuation(continuation, &line, &isCont)) {
-      out.Write(" ");
-      WriteHtmlText(out, line);
-    }
-    out.EndLine();
-    return;
-  }
   while (TakeContinuation(continuation, &line, &isCont)) {
-    if (isCont) out.Write("<br>");
+    if (isCont) {
+      if (lineEnds && lineOpen) out.EndLine();
+      out.Write("<br>");
+    }
     WriteHtmlText(out, line);
-    out.EndLine();
+    lineOpen = true;
   }
+  if (lineOpen || !lineEnds) out.EndLine();
 }
 
 }  // namespace

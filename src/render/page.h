@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "foundation/bounded_text.h"
 #include "foundation/output_sink.h"
 #include "gedcom/database.h"
 #include "localisation/language.h"
@@ -48,3 +51,10 @@ struct Page {
 // The chart width a page uses: the style's fixed width, else the request's (0: the default,
 // above the maximum: the maximum).
 [[nodiscard]] std::uint32_t ChartWidth(const Page& page);
+
+// The text of `key`, cut to `capacity` characters, with its "%a" replaced by `html` (page HTML,
+// not cut). The lookup fills the placeholder with a mark that `html` then replaces, so that a "%"
+// in a name is never taken for a placeholder.
+[[nodiscard]] std::string GetTextWithHtml(const Page& page, std::string_view key,
+                                          std::string_view html,
+                                          std::size_t capacity = kLineCapacity);

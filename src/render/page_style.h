@@ -28,8 +28,8 @@ enum class OccupationForm : std::uint8_t {
 
 // How the lines of a note follow each other.
 enum class NoteForm : std::uint8_t {
-  kLineBreaks,   // CONC joins, CONT starts a new line after "<br>", a line end after each
-  kSpaceJoined,  // every CONT and CONC value follows after one space, on the note's line
+  kLineBreaks,  // CONT starts a new line after a line end and "<br>", CONC joins directly
+  kOneLine,     // on the note's one line: CONT after "<br>", CONC joined directly
 };
 
 // Where and how the change stamps are written.
@@ -111,7 +111,7 @@ inline constexpr PageStyle kGeneratorPage = [] {
   style.occupations = OccupationForm::kFirstBeforeSexPlain;
   style.eventDatesAsPhrases = false;
   style.showsConfirmation = false;
-  style.notes = NoteForm::kSpaceJoined;
+  style.notes = NoteForm::kOneLine;
   style.changeStamps = ChangeStampForm::kLineBreaks;
   style.familyNumberField = 5;
   style.marriageKey = "Person.Marriage";

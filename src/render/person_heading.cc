@@ -31,10 +31,8 @@ std::string Heading(const Page& page, const RecordNode* record, bool hasName,
 
 }  // namespace
 
-std::string PersonHeading(const Page& page, RecordList* record) {
-  std::string name;
-  const bool hasName = TakeName(record, &name, page.style);
-  std::string heading = Heading(page, record->get(), hasName, name);
+std::string PersonHeading(const Page& page, const RecordNode* record) {
+  std::string heading = PersonHeadingOfRecord(page, record);
   CutInPlace(heading, kLineCapacity);
   return heading;
 }

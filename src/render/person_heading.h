@@ -7,13 +7,13 @@
 #include "gedcom/record_tree.h"
 #include "render/page.h"
 
-// The display name of the first NAME line of `record` (which is taken out of it) as HTML text, or
-// the text of "Person.NoName" when there is none; then, when the record has a life span,
-// "&nbsp;&nbsp;" and the life span ("John Smith&nbsp;&nbsp;1850 - 1921"). Cut to kLineCapacity
-// characters. The rest of the record stays with the caller. For a private person the page's
-// privacy rule may put the text of "Person.PrivateName" in place of the name and leave out the
-// life span (privacy_rule.h).
-[[nodiscard]] std::string PersonHeading(const Page& page, RecordList* record);
+// The display name of the first NAME line of `record` as HTML text, or the text of
+// "Person.NoName" when there is none; then, when the record has a life span, "&nbsp;&nbsp;" and
+// the life span ("John Smith&nbsp;&nbsp;1850 - 1921"). Cut to kLineCapacity characters. The
+// record is only read: its NAME line stays for the pedigree chart at the root of the section.
+// For a private person the page's privacy rule may put the text of "Person.PrivateName" in place
+// of the name and leave out the life span (privacy_rule.h).
+[[nodiscard]] std::string PersonHeading(const Page& page, const RecordNode* record);
 
-// The same heading from a record that is only read (the NAME line stays), not cut.
+// The same heading, not cut.
 [[nodiscard]] std::string PersonHeadingOfRecord(const Page& page, const RecordNode* record);

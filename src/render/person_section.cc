@@ -310,6 +310,10 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   std::string value;
   if (JudgeRecord(page, record->get()).isPrivate) {
     WriteSectionHeading(page, label, heading);
+    // One line, so that a visitor sees the page is whole and the details are withheld.
+    out.Write("<p>");
+    out.Write(GetText(page.language, "Person.DetailsWithheld"));
+    out.WriteLine("</p>");
     FreeTree(record);
     return;
   }

@@ -17,10 +17,11 @@
 // value) is written in red before the heading. `heading` is page HTML: the name
 // written as HTML text (AppendHtmlText) and the life span, as the lists compute it; in the
 // generator's style the section computes its own heading from the record and ignores this one.
-// Databases that the person's families lie in are registered in `databases` (null: none). A private
-// person (a "RESN PRIVACY" line, or the page's privacy rule) gets the label and heading only. Reads
-// further records (families, parents, ancestors, spouses, children, notes) through the databases'
-// shared read positions: a caller walking `database` keeps its position with a ReadPositionGuard.
+// Databases that the person's families lie in are registered in `databases` (null: none). A
+// private person (a "RESN PRIVACY" line, or the page's privacy rule) gets the label and heading
+// and a paragraph with the text of "Person.DetailsWithheld" only. Reads further records
+// (families, parents, ancestors, spouses, children, notes) through the databases' shared read
+// positions: a caller walking `database` keeps its position with a ReadPositionGuard.
 void WritePersonSection(const Page& page, std::string_view personId, GedcomDatabase* database,
                         RecordList* record, std::string_view label, std::string_view heading,
                         DatabaseList* databases);

@@ -111,7 +111,7 @@ void WritePersonEntry(const Page& page, RelativeEntry& entry, bool complete,
   if (complete) {
     out.Write("<hr>");
     RecordList copy = CopyTree(entry.record.get());
-    const std::string heading = PersonHeading(page, &copy);
+    const std::string heading = PersonHeading(page, copy.get());
     WritePersonSection(page, entry.personId, entry.database, &copy, entry.label, heading, nullptr);
     out.Write(afterSection);
     out.EndLine();

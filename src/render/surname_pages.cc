@@ -7,37 +7,22 @@
 #include "render/person_links.h"
 #include "render/person_names.h"
 #include "render/privacy_rule.h"
+#include "render/view_form.h"
 
 namespace {
 
 // Texts of language keys on these pages are looked up into texts of this size.
 constexpr std::size_t kSurnameTextCapacity = 512;
 
-// The text of `key` with its "%a" replaced by `html`, which is inserted after the lookup, so that
-// a "%" in a surname is never taken for a placeholder.
+// The text of `key` with its "%a" replaced by `html`.
 std::string TextWithHtml(const Page& page, std::string_view key, std::string_view html) {
-  constexpr std::string_view kMark = "\x01";
-  std::string text = GetTextA(page.language, key, kMark, kSurnameTextCapacity);
-  const std::size_t at = text.find(kMark);
-  if (at != std::string::npos) text.replace(at, kMark.size(), html);
-  return text;
+  return GetTextWithHtml(page, key, html, kSurnameTextCapacity);
 }
 
 // What the privacy rule needs of a person, from the facts the name index keeps of the record.
 LifeFacts LifeFactsOf(const NamePerson& person) {
   return LifeFacts{.hasDeathLine = person.hasDeathLine,
                    .earliestEventYear = static_cast<int>(person.earliestEventYear)};
-}
-
-// The start of a link to a surname page view: <a href="tolvar.cmd?D=db&V=S
-void WriteViewLinkStart(const Page& page, const GedcomDatabase& db) {
-  page.out.Write("<a href=\"tolvar.cmd?D=");
-  WriteUrlComponent(page.out, db.name);
-  if (page.width > 0) {
-    page.out.Write("&w=");
-    page.out.WriteCard(page.width);
-  }
-  page.out.Write("&V=S");
 }
 
 // The text an initial is shown with.
@@ -55,7 +40,7 @@ std::string InitialLabel(const Page& page, const NameInitial& initial) {
 
 // A link to the page of one surname, with its number of people behind it.
 void WriteSurnameLine(const Page& page, const GedcomDatabase& db, const NameSurname& surname) {
-  WriteViewLinkStart(page, db);
+  WriteViewLinkStart(page, db, "S");
   page.out.Write("&N=");
   WriteUrlComponent(page.out, surname.display);
   page.out.Write("\">");
@@ -81,7 +66,7 @@ void WriteInitialRow(const Page& page, const GedcomDatabase& db, const NameIndex
       page.out.WriteCard(i);
       page.out.Write("\">");
     } else {
-      WriteViewLinkStart(page, db);
+      WriteViewLinkStart(page, db, "S");
       page.out.Write("&L=");
       WriteUrlComponent(page.out, InitialLinkText(initial));
       page.out.Write("\">");
@@ -179,7 +164,7 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
   const bool exists = slot.has_value();
   // Back to the group of the surname (or to the index when there is none).
   out.Write("<p>");
-  WriteViewLinkStart(page, db);
+  WriteViewLinkStart(page, db, "S");
   if (exists) {
     for (const NameInitial& initial : index.initials) {
       if (*slot >= initial.firstSurname && *slot < initial.firstSurname + initial.surnameCount) {

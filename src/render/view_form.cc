@@ -28,3 +28,14 @@ void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string
   WriteHtmlAttribute(out, label);
   out.WriteLine("\"></form>");
 }
+
+void WriteViewLinkStart(const Page& page, const GedcomDatabase& database, std::string_view view) {
+  page.out.Write("<a href=\"tolvar.cmd?D=");
+  WriteUrlComponent(page.out, database.name);
+  if (page.width > 0) {
+    page.out.Write("&w=");
+    page.out.WriteCard(page.width);
+  }
+  page.out.Write("&V=");
+  page.out.Write(view);
+}

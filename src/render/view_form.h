@@ -1,5 +1,6 @@
 // The view button: a form of one button that asks the CGI program for another view of the same
-// database (and person), carrying the request's chart width along.
+// database (and person), carrying the request's chart width along; and the start of a link to a
+// view of a whole database.
 #pragma once
 
 #include <string_view>
@@ -19,3 +20,9 @@
 // and the double quote as character references).
 void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string_view personId,
                    std::string_view view, std::string_view label);
+
+// Writes the start of a link to the view `view` of `database`, up to the end of its query:
+//   <a href="tolvar.cmd?D=database&w=width&V=view
+// (the database name percent-encoded, "&w=width" only for a width above 0). The caller adds
+// further keys, the closing quote, ">", the link text and "</a>".
+void WriteViewLinkStart(const Page& page, const GedcomDatabase& database, std::string_view view);

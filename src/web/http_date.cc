@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "foundation/file_ops.h"
 
@@ -86,6 +87,104 @@ std::optional<std::string> FindDatabaseFile(std::string_view databaseName,
   return ResolveFileName(directory + entry.name);
 }
 
+// Reads the text of an HTTP date from the front, each step moving `rest` past what it took.
+class DateReader {
+ public:
+  explicit DateReader(std::string_view text) : rest_(text) {}
+
+  [[nodiscard]] bool AtEnd() const { return rest_.empty(); }
+
+  bool Take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+
+  // Exactly `count` digits (a leading blank stands for a zero when `blankPadded`).
+  bool TakeNumber(std::size_t count, std::uint32_t* value, bool blankPadded = false) {
+    if (rest_.size() < count) return false;
+    *value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const char c = rest_[i];
+      if (blankPadded && i == 0 && c == ' ') continue;
+      if (c < '0' || c > '9') return false;
+      *value = *value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    rest_.remove_prefix(count);
+    return true;
+  }
+
+  // A month's three-letter name: its number 1-12.
+  bool TakeMonth(std::uint32_t* month) {
+    for (std::uint32_t i = 0; i < 12; ++i) {
+      if (rest_.starts_with(kMonthNames.substr(i * 3, 3))) {
+        rest_.remove_prefix(3);
+        *month = i + 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A weekday's name: the three letters, with the rest of its full name when `full`.
+  bool TakeWeekday(bool full) {
+    constexpr std::string_view kFullNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                "Thursday", "Friday", "Saturday"};
+    for (std::uint32_t i = 0; i < 7; ++i) {
+      const std::string_view name = full ? kFullNames[i] : kWeekdayNames.substr(i * 3, 3);
+      if (rest_.starts_with(name)) {
+        rest_.remove_prefix(name.size());
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // "hh:mm:ss"
+  bool TakeTime(FileDateTime* date) {
+    return TakeNumber(2, &date->hour) && Take(':') && TakeNumber(2, &date->minute) && Take(':') &&
+           TakeNumber(2, &date->second);
+  }
+
+  [[nodiscard]] std::string_view Rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+bool ValidDate(const FileDateTime& date) {
+  return date.year >= 1 && date.month >= 1 && date.month <= 12 && date.day >= 1 &&
+         date.day <= DaysInMonth(date.year, date.month) && date.hour <= 23 && date.minute <= 59 &&
+         date.second <= 60;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT", behind the weekday and its comma.
+bool ReadRfc1123(DateReader& reader, FileDateTime* date) {
+  return reader.Take(' ') && reader.TakeNumber(2, &date->day) && reader.Take(' ') &&
+         reader.TakeMonth(&date->month) && reader.Take(' ') && reader.TakeNumber(4, &date->year) &&
+         reader.Take(' ') && reader.TakeTime(date) && reader.Rest() == " GMT";
+}
+
+// "Sunday, 06-Nov-94 08:49:37 GMT", behind the weekday and its comma. A year of two digits
+// below 70 is taken in the 2000s, from 70 in the 1900s.
+bool ReadRfc850(DateReader& reader, FileDateTime* date) {
+  if (!(reader.Take(' ') && reader.TakeNumber(2, &date->day) && reader.Take('-') &&
+        reader.TakeMonth(&date->month) && reader.Take('-') && reader.TakeNumber(2, &date->year) &&
+        reader.Take(' ') && reader.TakeTime(date) && reader.Rest() == " GMT")) {
+    return false;
+  }
+  date->year += date->year < 70 ? 2000 : 1900;
+  return true;
+}
+
+// "Sun Nov  6 08:49:37 1994", behind the weekday.
+bool ReadAsctime(DateReader& reader, FileDateTime* date) {
+  return reader.Take(' ') && reader.TakeMonth(&date->month) && reader.Take(' ') &&
+         reader.TakeNumber(2, &date->day, /*blankPadded=*/true) && reader.Take(' ') &&
+         reader.TakeTime(date) && reader.Take(' ') && reader.TakeNumber(4, &date->year) &&
+         reader.AtEnd();
+}
+
 }  // namespace
 
 FileDateTime DecodeFileDateTime(std::uint16_t date, std::uint16_t time) {
@@ -160,8 +259,37 @@ std::string FormatHttpDate(std::uint16_t date, std::uint16_t time, std::size_t c
 
 std::string DatabaseLastModified(std::string_view databaseName, std::size_t capacity,
                                  std::string_view dataDirectory) {
-  if (const auto path = FindDatabaseFile(databaseName, dataDirectory)) {
-    if (const auto modified = FileTimeUtc(*path)) return FormatUtcDate(*modified, capacity);
+  if (const auto modified = DatabaseFileTime(databaseName, dataDirectory)) {
+    return FormatUtcDate(*modified, capacity);
   }
   return FormatHttpDate(kEarliestDateWord, kEarliestTimeWord, capacity);
+}
+
+std::optional<FileDateTime> ParseHttpDate(std::string_view text) {
+  FileDateTime date;
+  DateReader full(text);
+  if (full.TakeWeekday(/*full=*/true) && full.Take(',')) {
+    if (ReadRfc850(full, &date) && ValidDate(date)) return date;
+    return std::nullopt;
+  }
+  DateReader shortName(text);
+  if (!shortName.TakeWeekday(/*full=*/false)) return std::nullopt;
+  const bool read =
+      shortName.Take(',') ? ReadRfc1123(shortName, &date) : ReadAsctime(shortName, &date);
+  if (read && ValidDate(date)) return date;
+  return std::nullopt;
+}
+
+bool EarlierThan(const FileDateTime& a, const FileDateTime& b) {
+  const auto fields = [](const FileDateTime& d) {
+    return std::tie(d.year, d.month, d.day, d.hour, d.minute, d.second);
+  };
+  return fields(a) < fields(b);
+}
+
+std::optional<FileDateTime> DatabaseFileTime(std::string_view databaseName,
+                                             std::string_view dataDirectory) {
+  const auto path = FindDatabaseFile(databaseName, dataDirectory);
+  if (!path) return std::nullopt;
+  return FileTimeUtc(*path);
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "foundation/bounded_text.h"
@@ -65,3 +66,18 @@ inline constexpr std::int32_t kLargestUtcOffset = 720;
 [[nodiscard]] std::string DatabaseLastModified(std::string_view databaseName,
                                                std::size_t capacity = kLineCapacity,
                                                std::string_view dataDirectory = DataDirectory());
+
+// The file time that DatabaseLastModified writes, when the database file exists.
+[[nodiscard]] std::optional<FileDateTime> DatabaseFileTime(
+    std::string_view databaseName, std::string_view dataDirectory = DataDirectory());
+
+// The universal time of an HTTP date as a client sends it, in any of its three forms:
+//   "Sun, 06 Nov 1994 08:49:37 GMT"   (the fixed form)
+//   "Sunday, 06-Nov-94 08:49:37 GMT"  (a two-digit year below 70 is in the 2000s, else the 1900s)
+//   "Sun Nov  6 08:49:37 1994"        (the C library's form, the day padded with a blank)
+// Names in their letter case, single blanks, no text before or after. nullopt for anything else
+// and for a date or time out of its range (the weekday is not checked against the date).
+[[nodiscard]] std::optional<FileDateTime> ParseHttpDate(std::string_view text);
+
+// True when `a` is earlier than `b`.
+[[nodiscard]] bool EarlierThan(const FileDateTime& a, const FileDateTime& b);

@@ -1,6 +1,6 @@
-// Page templates: plain text files of the site owner ("header", "footer") copied around every
-// page, with a few escapes expanded. Shared by both web programs; each passes its own version
-// text and output. The format is described in docs/templates.md.
+// Page templates: plain text files of the site owner ("head", "header", "footer") copied into
+// and around every page, with a few escapes expanded. Shared by both web programs; each passes
+// its own version text and output. The format is described in docs/templates.md.
 //
 // Escapes of a template line ("%" and the character behind it, letter case counts):
 //   "%%"          a single "%"
@@ -26,6 +26,11 @@
 // The version texts "%v" writes.
 inline constexpr std::string_view kTolvarVersion = "2.1";
 inline constexpr std::string_view kVesmarkVersion = "1.5";
+
+// The line both web programs write into the head of every page, so that a phone lays the page
+// out at its own width instead of shrinking a desktop page.
+inline constexpr std::string_view kViewportLine =
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
 
 // How many "%i" includes may stand inside each other below the template being copied.
 inline constexpr std::size_t kMaxIncludeDepth = 8;
@@ -68,7 +73,7 @@ void ExpandTemplateLine(const TemplateOutput& output, std::string_view line,
 void CopyTemplateFile(const TemplateOutput& output, std::string_view fileName,
                       std::size_t includeDepth = 0);
 
-// The CGI program's template `templateName` ("header" or "footer") for the database and language
+// The CGI program's template `templateName` ("head", "header" or "footer") for the database and language
 // of a request: the first existing file of
 //   <dataDirectory><databaseName>.<templateName>.<languageCode>
 //   <dataDirectory><databaseName>.<templateName>

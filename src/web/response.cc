@@ -1,6 +1,8 @@
 // The response of one request: header lines, page frame, templates, body or error page.
 #include "web/response.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "foundation/bounded_text.h"
@@ -13,6 +15,7 @@
 #include "render/person_heading.h"
 #include "render/relative_lists.h"
 #include "render/surname_pages.h"
+#include "render/view_form.h"
 #include "web/http_date.h"
 
 namespace {
@@ -20,38 +23,76 @@ namespace {
 // The error page composes its first lines in a buffer of this size; longer lines are cut.
 constexpr std::size_t kErrorLineCapacity = 256;
 
+// The kinds of answer, by their status line.
+enum class Answer : std::uint8_t {
+  kPage,        // the page asked for, or the error page of a database that cannot be opened
+  kNoDatabase,  // 404: there is no such database
+  kNoRecord,    // 404: a view of one person, and no record of the database has its identifier
+  kBeingBuilt,  // 503: a surname page whose name index another process is still building
+};
+
 constexpr std::string_view kColouredBody =
     "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
     "alink=\"#FF0000\">";
 
-// The header lines. A surname page whose name index another process is still building is
-// answered with status 503, to be asked again shortly, and is kept by no cache.
+// The status lines of an answer that is not the page asked for; none for a page.
+void WriteStatusLines(OutputSink& out, Answer answer) {
+  switch (answer) {
+    case Answer::kPage:
+      return;
+    case Answer::kNoDatabase:
+    case Answer::kNoRecord:
+      out.WriteLine("Status: 404 Not Found");
+      return;
+    case Answer::kBeingBuilt:
+      // To be asked again shortly.
+      out.WriteLine("Status: 503 Service Unavailable");
+      out.WriteLine("Retry-After: 10");
+      return;
+  }
+}
+
+// "Last-Modified" and "Cache-Control", which every answer carries; a page whose name index is
+// still being built is kept by no cache.
+void WriteCacheLines(OutputSink& out, std::string_view databaseName, bool keep = true) {
+  out.Write("Last-Modified: ");
+  out.WriteLine(DatabaseLastModified(databaseName));
+  out.WriteLine(keep ? "Cache-Control: max-age=3600, must-revalidate" : "Cache-Control: no-store");
+}
+
 void WriteHeaderLines(OutputSink& out, const RequestContext* context, const PageRequest& request,
-                      bool beingBuilt) {
+                      Answer answer) {
   std::string charset = OutputCharsetName(context);
   if (charset.empty()) charset = kDefaultCharset;
-  if (beingBuilt) {
-    out.WriteLine("Status: 503 Service Unavailable");
-    out.WriteLine("Retry-After: 10");
-  }
-  out.Write("Last-Modified: ");
-  out.WriteLine(DatabaseLastModified(request.databaseName));
-  out.WriteLine(beingBuilt ? "Cache-Control: no-store"
-                           : "Cache-Control: max-age=3600, must-revalidate");
+  WriteStatusLines(out, answer);
+  WriteCacheLines(out, request.databaseName, answer != Answer::kBeingBuilt);
   out.Write("Content-type: text/html; charset=");
   out.WriteLine(charset);
   out.EndLine();
 }
 
-// The rest of the title line and the body tag of the error page, then its text.
-void WriteErrorPage(OutputSink& out, const PageRequest& request, LanguageHandle language) {
-  const std::string notFound = GetText(language, "Tolvar.RecordNotFound");
-  std::string line = notFound;
-  AppendWithinCapacity(line, "</title></head>", kErrorLineCapacity);
+// The end of the head of every page, behind the title line: the viewport line and the site
+// owner's "head" template.
+void WriteHeadEnd(const TemplateOutput& templates, const PageRequest& request,
+                  std::string_view languageCode) {
+  templates.out.WriteLine(kViewportLine);
+  WritePageTemplate(templates, "head", request.databaseName, languageCode);
+  templates.out.WriteLine("</head>");
+}
+
+// The rest of the title line of the error page (a database that cannot be opened).
+void WriteErrorTitle(OutputSink& out, LanguageHandle language) {
+  std::string line = GetText(language, "Tolvar.RecordNotFound");
+  AppendWithinCapacity(line, "</title>", kErrorLineCapacity);
   CutInPlace(line, kErrorLineCapacity);
   out.WriteLine(line);
+}
+
+// The body tag and text of the error page.
+void WriteErrorPage(OutputSink& out, const PageRequest& request, LanguageHandle language) {
+  const std::string notFound = GetText(language, "Tolvar.RecordNotFound");
   out.WriteLine(kColouredBody);
-  line = "<h2>";
+  std::string line = "<h2>";
   AppendWithinCapacity(line, notFound, kErrorLineCapacity);
   AppendWithinCapacity(line, "</h2>", kErrorLineCapacity);
   out.WriteLine(line);
@@ -67,7 +108,29 @@ void WriteErrorPage(OutputSink& out, const PageRequest& request, LanguageHandle 
   out.WriteLine(HtmlAttributeText(request.rawQuery));
 }
 
-// The page title: the listing's name for the index pages, the person's heading otherwise.
+// The body of a request for an identifier that no record of the database carries: the words of
+// it, and links to the pages that list the database's people instead of views of nobody.
+void WriteNoRecordBody(const Page& page, const RequestContext& context) {
+  OutputSink& out = page.out;
+  out.Write("<h2>");
+  out.Write(GetText(page.language, "Tolvar.RecordNotFound"));
+  out.WriteLine("</h2>");
+  out.Write("<p>");
+  out.Write(GetTextWithHtml(page, "Tolvar.NoSuchRecord", HtmlAttributeText(context.personId)));
+  out.WriteLine("</p>");
+  out.Write("<p>");
+  WriteViewLinkStart(page, *context.database, "S");
+  out.Write("\">");
+  out.Write(GetText(page.language, "Surname.BackToIndex"));
+  out.WriteLine("</a><br>");
+  WriteViewLinkStart(page, *context.database, "E");
+  out.Write("\">");
+  out.Write(GetText(page.language, "Person.AllPeople"));
+  out.WriteLine("</a></p>");
+}
+
+// The page title: the listing's name for the index pages, the view and the person's heading
+// otherwise.
 std::string PageTitle(const Page& page, const RequestContext& context, const PageRequest& request) {
   if (request.view == ViewKind::Everyone) return GetText(page.language, "Tolvar.ListingAll");
   if (request.view == ViewKind::ReallyEveryone) {
@@ -76,13 +139,22 @@ std::string PageTitle(const Page& page, const RequestContext& context, const Pag
   if (request.view == ViewKind::Surnames) {
     return SurnamePageTitle(page, request.surnameGiven, request.surname);
   }
-  // A copy: the page body still needs the NAME line that the heading takes.
-  RecordList copy = CopyTree(context.person.get());
-  std::string title = PersonHeading(page, &copy);
+  std::string title = PersonHeading(page, context.person.get());
   if (title.empty()) {
     title = GetTextA(page.language, "Tolvar.NoName", HtmlAttributeText(context.personId));
   }
+  if (request.view == ViewKind::Ancestors) {
+    return GetTextWithHtml(page, "Tolvar.ListingAncestors", title);
+  }
+  if (request.view == ViewKind::Descendants) {
+    return GetTextWithHtml(page, "Tolvar.ListingDescendants", title);
+  }
   return title;
+}
+
+// The views that show one person (and the person's relatives).
+bool ShowsPerson(ViewKind view) {
+  return view == ViewKind::Person || view == ViewKind::Ancestors || view == ViewKind::Descendants;
 }
 
 void WriteBody(const Page& page, RequestContext& context, const PageRequest& request,
@@ -115,7 +187,30 @@ void WriteBody(const Page& page, RequestContext& context, const PageRequest& req
   }
 }
 
+Answer AnswerOf(bool opened, const RequestContext* context, const PageRequest& request,
+                const SurnameSource& surnames) {
+  if (!opened || context == nullptr) {
+    return DatabaseFileTime(request.databaseName) ? Answer::kPage : Answer::kNoDatabase;
+  }
+  if (ShowsPerson(request.view) && !context->recordFound) return Answer::kNoRecord;
+  if (surnames.state == NameIndexState::kBeingBuilt) return Answer::kBeingBuilt;
+  return Answer::kPage;
+}
+
 }  // namespace
+
+bool AnswerNotModified(OutputSink& out, const PageRequest& request,
+                       std::string_view ifModifiedSince, std::string_view dataDirectory) {
+  const std::optional<FileDateTime> since = ParseHttpDate(ifModifiedSince);
+  if (!since) return false;
+  const std::optional<FileDateTime> modified =
+      DatabaseFileTime(request.databaseName, dataDirectory);
+  if (!modified || EarlierThan(*since, *modified)) return false;
+  out.WriteLine("Status: 304 Not Modified");
+  WriteCacheLines(out, request.databaseName);
+  out.EndLine();
+  return true;
+}
 
 void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                    const PageRequest& request, LanguageHandle language,
@@ -126,11 +221,14 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
   if (context != nullptr && request.view == ViewKind::Surnames) {
     surnames = OpenSurnameSource(*context->database);
   }
-  WriteHeaderLines(out, context, request, surnames.state == NameIndexState::kBeingBuilt);
+  const Answer answer = AnswerOf(opened, context, request, surnames);
+  WriteHeaderLines(out, context, request, answer);
   const TemplateOutput templates{
       .out = out, .language = language, .version = kTolvarVersion, .today = today};
   out.WriteLine("<html><head><title>");
   if (context == nullptr) {
+    WriteErrorTitle(out, language);
+    WriteHeadEnd(templates, request, languageCode);
     WriteErrorPage(out, request, language);
   } else {
     PageSources sources;
@@ -142,13 +240,20 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                     .utf8 = context->database->utf8,
                     .privacy = privacy,
                     .sources = &sources};
-    const std::string title = PageTitle(page, *context, request);
+    const bool noRecord = answer == Answer::kNoRecord;
+    const std::string title = noRecord ? GetText(language, "Tolvar.RecordNotFound")
+                                       : PageTitle(page, *context, request);
     out.Write(title);
-    out.WriteLine("</title></head>");
+    out.WriteLine("</title>");
+    WriteHeadEnd(templates, request, languageCode);
     const bool coloured = request.view == ViewKind::Person || request.complete;
     out.WriteLine(coloured ? kColouredBody : "<body>");
     WritePageTemplate(templates, "header", request.databaseName, languageCode);
-    WriteBody(page, *context, request, title, surnames);
+    if (noRecord) {
+      WriteNoRecordBody(page, *context);
+    } else {
+      WriteBody(page, *context, request, title, surnames);
+    }
     // A failed read ends the readers as the end of a file would; the page must not pass for
     // the whole of the data.
     if (AnyDatabaseReadFailed()) {

@@ -163,7 +163,11 @@ TEST_P(HostileInput, TolvarAnswersEveryViewWithACompletePage) {
          .environment = {{"QUERY_STRING", query}, {"HTTP_ACCEPT_LANGUAGE", "en"}, {"TZ", "UTC"}}});
     ExpectWithinBounds(result, what);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
-    EXPECT_EQ(result.standardOutput.rfind("Last-Modified: ", 0), 0u);
+    // A view of a person the file does not hold answers "404 Not Found" first.
+    constexpr std::string_view kNotFound = "Status: 404 Not Found\r\n";
+    const std::size_t headers =
+        result.standardOutput.starts_with(kNotFound) ? kNotFound.size() : 0;
+    EXPECT_EQ(result.standardOutput.compare(headers, 15, "Last-Modified: "), 0);
     EXPECT_TRUE(EndsWith(result.standardOutput, "</body></html>\r\n"))
         << "the page ends with: "
         << result.standardOutput.substr(result.standardOutput.size() -

@@ -37,6 +37,9 @@ constexpr std::string_view kHeaderLines1980 =
     "Last-Modified: Tue, 01 Jan 1980 00:00:00 GMT\n"
     "Cache-Control: max-age=3600, must-revalidate\n";
 
+constexpr std::string_view kViewportLine =
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">";
+
 constexpr std::string_view kColouredBody =
     "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
     "alink=\"#FF0000\">";
@@ -76,6 +79,17 @@ class TolvarRun : public ::testing::Test {
   ProgramResult Run(const std::string& query, const std::string& language = "en") {
     return Run(&query, language);
   }
+  // A request that carries If-Modified-Since.
+  ProgramResult RunSince(const std::string& query, const std::string& since) {
+    ProgramRun run;
+    run.program = TOLVAR_PATH;
+    run.workingDirectory = site_.Path();
+    run.environment["TZ"] = "UTC";
+    run.environment["HTTP_ACCEPT_LANGUAGE"] = "en";
+    run.environment["QUERY_STRING"] = query;
+    run.environment["HTTP_IF_MODIFIED_SINCE"] = since;
+    return RunProgram(run);
+  }
 
   // The page without its header lines (everything behind the empty line).
   static std::string Page(const ProgramResult& result) {
@@ -91,11 +105,12 @@ TEST_F(TolvarRun, NoQueryStringGivesTheErrorPage) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(result.standardOutput,
-            Crlf(std::string(kHeaderLines1980) +
+            Crlf("Status: 404 Not Found\n" + std::string(kHeaderLines1980) +
                  "Content-type: text/html; charset=IBM850\n"
                  "\n"
                  "<html><head><title>\n"
-                 "Record not found</title></head>\n" +
+                 "Record not found</title>\n" +
+                 std::string(kViewportLine) + "\n</head>\n" +
                  std::string(kColouredBody) +
                  "\n"
                  "<h2>Record not found</h2>\n"
@@ -127,27 +142,72 @@ TEST_F(TolvarRun, TitlesAndBodyTagsFollowTheView) {
   const std::vector<Case> cases = {
       {"D=family&P=I1", "John Smith&nbsp;&nbsp;1850 - 1921", true},
       {"D=Family&P=i3", "Ann Smith", true},
-      {"D=family&P=I99", "Unnamed person", true},
-      {"D=family", "Unnamed person", true},
-      {"D=family&P=I1&V=A", "John Smith&nbsp;&nbsp;1850 - 1921", false},
-      {"D=family&P=I1&V=A+", "John Smith&nbsp;&nbsp;1850 - 1921", true},
-      {"D=family&P=I1&V=D", "John Smith&nbsp;&nbsp;1850 - 1921", false},
+      {"D=family&P=I1&V=A", "Ancestors of John Smith&nbsp;&nbsp;1850 - 1921", false},
+      {"D=family&P=I1&V=A+", "Ancestors of John Smith&nbsp;&nbsp;1850 - 1921", true},
+      {"D=family&P=I1&V=D", "Descendants of John Smith&nbsp;&nbsp;1850 - 1921", false},
       {"D=family&V=E", "List of all people", false},
       {"D=family&V=E+", "List of all people", true},
       {"D=family&P=I1&V=G", "List of all people in all linked databases", false},
+      {"D=family&V=S", "Surnames", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     const ProgramResult result = Run(c.query);
     EXPECT_EQ(result.exitStatus, 0);
     const std::string page = Page(result);
-    EXPECT_EQ(page.substr(0, page.find("\r\n", page.find("</title>")) + 2),
-              Crlf("<html><head><title>\n" + c.title + "</title></head>\n"));
+    EXPECT_EQ(page.substr(0, page.find("</head>") + 9),
+              Crlf("<html><head><title>\n" + c.title + "</title>\n" + std::string(kViewportLine) +
+                   "\n</head>\n"));
     const std::string body = c.coloured ? std::string(kColouredBody) : "<body>";
-    EXPECT_NE(page.find("</title></head>\r\n" + body + "\r\n"), std::string::npos);
+    EXPECT_NE(page.find("</head>\r\n" + body + "\r\n"), std::string::npos);
     EXPECT_TRUE(page.ends_with("</body></html>\r\n"));
+    EXPECT_TRUE(result.standardOutput.starts_with("Last-Modified: "));
     EXPECT_NE(result.standardOutput.find("Content-type: text/html; charset=UTF-8\r\n"),
               std::string::npos);
+  }
+}
+
+// An unknown database, and a view of one person whose identifier no record carries, answer
+// "404 Not Found" with a page that says so; every other answer has no status line (200). A
+// family's identifier is a record, so its page is an answer too.
+TEST_F(TolvarRun, StatusLinesTellMissingDatabasesAndRecords) {
+  struct Case {
+    std::string query;
+    bool notFound;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"D=family&P=I1", false, "John Smith"},
+      {"D=family&P=F1", false, "<TABLE"},
+      {"D=family&P=I1&V=E", false, "Number of people: 3"},
+      {"D=family&P=I99&V=E", false, "Number of people: 3"},
+      {"D=family&P=I99&V=G", false, "Number of people: 3"},
+      {"D=family&V=S", false, "Surnames"},
+      {"D=nosuch&P=I1", true, "The requested database does not exist"},
+      {"D=../etc/passwd", true, "The requested database does not exist"},
+      {"D=family&P=I99", true,
+       "<h2>Record not found</h2>\r\n<p>This database has no record I99.</p>\r\n"
+       "<p><a href=\"tolvar.cmd?D=family&V=S\">All surnames</a><br>\r\n"
+       "<a href=\"tolvar.cmd?D=family&V=E\">All people in the database</a></p>\r\n"},
+      {"D=family&P=I99&V=A+&w=80", true,
+       "<a href=\"tolvar.cmd?D=family&w=80&V=S\">All surnames</a>"},
+      {"D=family&P=I%3Cb%3E&V=D", true, "This database has no record I&lt;b&gt;."},
+      {"D=family", true, "This database has no record ."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    const ProgramResult result = Run(c.query);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardOutput.starts_with("Status: 404 Not Found\r\nLast-Modified: "),
+              c.notFound);
+    EXPECT_EQ(result.standardOutput.find("Status:") == std::string::npos, !c.notFound);
+    const std::string page = Page(result);
+    EXPECT_NE(page.find(c.text), std::string::npos) << page;
+    if (c.notFound) {
+      // No views of nobody.
+      EXPECT_EQ(page.find("<form"), std::string::npos);
+      EXPECT_EQ(page.find("<PRE>"), std::string::npos);
+    }
   }
 }
 
@@ -158,6 +218,46 @@ TEST_F(TolvarRun, LastModifiedIsTheDatabaseFileTime) {
   const ProgramResult result = Run("D=family&P=I1");
   EXPECT_TRUE(result.standardOutput.starts_with("Last-Modified: Sun, 06 Nov 1994 08:49:36 GMT\r\n"))
       << result.standardOutput.substr(0, 100);
+}
+
+// A client that holds a page asks with If-Modified-Since: a date not before the database file's
+// time gets "304 Not Modified" with the cache lines and no page; an earlier or malformed date,
+// and a database that does not exist, get the answer they would get without it.
+TEST_F(TolvarRun, ConditionalRequestsOfAnUnchangedDatabaseGetNotModified) {
+  const timespec times[2] = {{.tv_sec = 784111777, .tv_nsec = 0},
+                             {.tv_sec = 784111777, .tv_nsec = 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, site_.File("data/family.GED").c_str(), times, 0), 0);
+  const std::string notModified =
+      "Status: 304 Not Modified\r\nLast-Modified: Sun, 06 Nov 1994 08:49:36 GMT\r\n"
+      "Cache-Control: max-age=3600, must-revalidate\r\n\r\n";
+  struct Case {
+    std::string query;
+    std::string since;
+    bool answered;  // 304
+  };
+  const std::vector<Case> cases = {
+      {"D=family&P=I1", "Sun, 06 Nov 1994 08:49:36 GMT", true},
+      {"D=family&P=I1", "Sunday, 06-Nov-94 08:49:36 GMT", true},
+      {"D=family&P=I1", "Sun Nov  6 08:49:36 1994", true},
+      {"D=family&V=E", "Mon, 07 Nov 1994 00:00:00 GMT", true},
+      {"D=Family&P=I99", "Thu, 01 Jan 2037 00:00:00 GMT", true},
+      {"D=family&P=I1", "Sun, 06 Nov 1994 08:49:35 GMT", false},
+      {"D=family&P=I1", "Sun, 06 Nov 1994 08:49:36", false},
+      {"D=family&P=I1", "Sun, 31 Nov 1994 08:49:36 GMT", false},
+      {"D=family&P=I1", "yesterday", false},
+      {"D=family&P=I1", "", false},
+      {"D=nosuch&P=I1", "Thu, 01 Jan 2037 00:00:00 GMT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query + " since " + c.since);
+    const ProgramResult result = RunSince(c.query, c.since);
+    EXPECT_EQ(result.exitStatus, 0);
+    if (c.answered) {
+      EXPECT_EQ(result.standardOutput, notModified);
+    } else {
+      EXPECT_NE(result.standardOutput.find("</body></html>\r\n"), std::string::npos);
+    }
+  }
 }
 
 TEST_F(TolvarRun, TemplatesAreFoundInTheirOrderAndExpanded) {

@@ -26,7 +26,7 @@ constexpr char kFamily[] =
     "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n0 TRLR\n";
 
 // What the page of kFamily starts and ends with.
-const std::string kPageStart = "<html><head><title>\r\nList of all people</title>\r\n";
+const std::string kPageStart = "<html><head><title>\r\nfamily</title>\r\n";
 const std::string kPageEnd = "<p>Number of people: 1\r\n</body></html>\r\n";
 
 ProgramResult RunVesmark(const std::string& directory, const std::vector<std::string>& arguments,
@@ -121,7 +121,7 @@ TEST(Vesmark, TemplatesComeFromTheDatabaseOrTheWorkingDirectoryNeverByLanguage) 
   const std::string body =
       "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" vlink=\"#551A8B\" "
       "alink=\"#FF0000\">\r\n";
-  EXPECT_NE(withDatabaseHeader->find(body + "database header 1.5\r\n<a name=\"I1\">"),
+  EXPECT_NE(withDatabaseHeader->find(body + "database header 1.5\r\n<h2>"),
             std::string::npos);
   EXPECT_TRUE(withDatabaseHeader->ends_with("plain footer 1.5\r\n</body></html>\r\n"));
 
@@ -129,7 +129,7 @@ TEST(Vesmark, TemplatesComeFromTheDatabaseOrTheWorkingDirectoryNeverByLanguage) 
   ASSERT_EQ(testing_support::RunProgram(run).exitStatus, 0);
   const auto withPlainHeader = ReadFile(dir.File("family.html"));
   ASSERT_TRUE(withPlainHeader);
-  EXPECT_NE(withPlainHeader->find(body + "plain header\r\n<a name=\"I1\">"), std::string::npos);
+  EXPECT_NE(withPlainHeader->find(body + "plain header\r\n<h2>"), std::string::npos);
   EXPECT_EQ(withPlainHeader->find("German"), std::string::npos);
 }
 

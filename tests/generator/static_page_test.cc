@@ -1,5 +1,6 @@
-// The generated page of a small family, byte for byte: frame, person sections in file order with
-// their in-page links and a link into another database's page, a private person, and the total.
+// The generated page of a small family, byte for byte: frame with the database's title and the
+// head template, the index of names, person sections in file order with their in-page links and
+// a link into another database's page, a private person, and the total.
 #include "generator/static_page.h"
 
 #include <string>
@@ -58,6 +59,7 @@ TEST_F(StaticPage, TheWholePageOfASmallFamily) {
   WriteFile("family.GED", kFamily);
   WriteFile("other.GED", kOther);
   WriteFile("header", "Made by version %v on %d\n");
+  WriteFile("head", "<link rel=\"stylesheet\" href=\"/tolvar.css\">\n");
   GedcomDatabase* db = nullptr;
   ASSERT_TRUE(OpenDatabase("family", &db));
   std::string page;
@@ -68,12 +70,20 @@ TEST_F(StaticPage, TheWholePageOfASmallFamily) {
   const std::string nbsp6 = nbsp4 + "&nbsp;&nbsp;";
   const std::string nbsp9 = nbsp6 + "&nbsp;&nbsp;&nbsp;";
   EXPECT_EQ(page, Crlf("<html><head><title>\n"
-                       "List of all people</title>\n"
+                       "family</title>\n"
                        "<meta http-equiv=\"Content-Type\" content=\"text/html;charset=UTF-8\" >\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, "
+                       "initial-scale=1\">\n"
+                       "<link rel=\"stylesheet\" href=\"/tolvar.css\">\n"
                        "</head>\n"
                        "<body text=\"#000000\" bgcolor=\"#FFFFCC\" link=\"#0000EE\" "
                        "vlink=\"#551A8B\" alink=\"#FF0000\">\n"
                        "Made by version 1.5 on 7 March 2005\n"
+                       // The index of names: the people of one surname by their given names.
+                       "<h2>Surnames</h2>\n<p>\n"
+                       // A private person's name stands without a link.
+                       "<b>Smith</b>: <a href=#I2>Anna</a>, <a href=#I1>John</a>, Secret<br>\n"
+                       "</p>\n"
                        // The life span keeps the blank before the year; dates of events are written
                        // as stored, only the residence's date becomes a phrase.
                        "<a name=\"I1\"></a><h2>John Smith&nbsp;&nbsp; 1850 - </h2>\n"
@@ -96,7 +106,7 @@ TEST_F(StaticPage, TheWholePageOfASmallFamily) {
                        "<a href=other.html#I9>Tom Brown</a>\n"
                        "<h3>Notes</h3>\n"
                        "<p>\n"
-                       "Kind ly\n"
+                       "Kindly\n"
                        "</p>\n"
                        "<br><font size=-1>(Last changed 1 JAN 2000)</font><br>"
                        "<br><hr>\n"
@@ -109,8 +119,9 @@ TEST_F(StaticPage, TheWholePageOfASmallFamily) {
                        "<p>Father: &nbsp;<a href=#I1>John Smith</a>\n"
                        "<h3>Other details</h3><br>&nbsp;&nbsp;&nbsp;&nbsp;_UID 123\n"
                        "<br><hr>\n"
-                       // A private person: anchor and heading only.
+                       // A private person: anchor, heading and the line that says so.
                        "<a name=\"I3\"></a><h2>Secret Smith&nbsp;&nbsp;1900 - </h2>\n"
+                       "<p>The details of this person are not shown.</p>\n"
                        "<br><hr>\n"
                        "<p>Number of people: 3\n"
                        "</body></html>\n"));
@@ -127,4 +138,64 @@ TEST_F(StaticPage, ADatabaseWithoutCharacterSetDeclaresTheDefault) {
   EXPECT_NE(page.find("<p>Number of people: 0\r\n</body></html>\r\n"), std::string::npos);
 }
 
+
+TEST_F(StaticPage, TheTitleIsTheDatabasesOwn) {
+  struct Case {
+    std::string header;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"0 HEAD\n1 FILE kin.ged\n1 TITL The <Kin>\n", "The &lt;Kin&gt;"},
+      {"0 HEAD\n1 FILE kin.ged\n", "kin.ged"},
+      {"0 HEAD\n1 FILE\n1 CHAR UTF-8\n", "kin"},
+      {"0 @I1@ INDI\n", "kin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    WriteFile("kin.GED", c.header + "0 TRLR\n");
+    GedcomDatabase* db = nullptr;
+    ASSERT_TRUE(OpenDatabase("kin", &db));
+    std::string page;
+    OutputSink out(&page);
+    WriteStaticPage(out, *db, "kin", language_, CalendarDay{}, nullptr);
+    EXPECT_TRUE(page.starts_with("<html><head><title>\r\n" + c.title + "</title>\r\n")) << page;
+    CloseAllDatabases();
+  }
+}
+
+TEST_F(StaticPage, TheIndexOfNamesListsSurnamesInTheirOrder) {
+  WriteFile("names.GED",
+            "0 HEAD\n1 CHAR UTF-8\n"
+            "0 @I1@ INDI\n1 NAME Zoe /smith/\n"
+            "0 @I2@ INDI\n1 NAME Carl /\xC3\x96" "berg/\n"
+            "0 @I3@ INDI\n1 NAME Anna /Smith/ Jr.\n"
+            "0 @I4@ INDI\n1 NAME Greta\n"
+            "0 @I5@ INDI\n1 SEX F\n"
+            "0 @I6@ INDI\n1 NAME /Brown/\n"
+            "0 @I7@ INDI\n1 NAME Hidden /Brown/\n1 RESN PRIVACY\n"
+            "0 @I8@ INDI\n1 NAME Max /1st/\n"
+            "0 @I9@ INDI\n1 NAME <b> /<i>/\n"
+            "0 TRLR\n");
+  GedcomDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDatabase("names", &db));
+  const PrivacyRule hideNames{.livingRule = false, .hideNames = true};
+  std::string page;
+  OutputSink out(&page);
+  WriteStaticPage(out, *db, "names", language_, CalendarDay{}, nullptr, &hideNames);
+  ASSERT_TRUE(out.Finish());
+  // Letter case folded (smith and Smith are one surname, written as its first person in the
+  // list has it),
+  // letters before other signs, the people without surname last; a private person whose name
+  // the rule hides is left out.
+  const std::string list =
+      "<h2>Surnames</h2>\r\n<p>\r\n"
+      "<b>Brown</b>: <a href=#I6>Brown</a><br>\r\n"
+      "<b>Smith</b>: <a href=#I3>Anna Jr.</a>, <a href=#I1>Zoe</a><br>\r\n"
+      "<b>\xC3\x96" "berg</b>: <a href=#I2>Carl</a><br>\r\n"
+      "<b>1st</b>: <a href=#I8>Max</a><br>\r\n"
+      "<b>&lt;i&gt;</b>: <a href=#I9>&lt;b&gt;</a><br>\r\n"
+      "<b>(no surname)</b>: <a href=#I5>Unnamed person</a>, <a href=#I4>Greta</a><br>\r\n"
+      "</p>\r\n";
+  EXPECT_NE(page.find(list), std::string::npos) << page.substr(0, 1500);
+}
 }  // namespace

@@ -145,10 +145,12 @@ TEST_F(IndexPagesTest, PersonHeadingIsNameAndLifeSpanAsHtml) {
     SeekRecord(db, "I1");
     ReadRecordTree(db, &record);
     std::string heading;
-    Render(kCgiPage, [&](const Page& page) { heading = PersonHeading(page, &record); });
+    Render(kCgiPage, [&](const Page& page) { heading = PersonHeading(page, record.get()); });
     EXPECT_EQ(heading, c.heading);
+    // The NAME line stays in the record, for the chart at the root of the person's section.
     std::string name;
-    EXPECT_FALSE(FindSubRecordText("NAME", record.get(), &name));  // the NAME line was taken
+    EXPECT_EQ(FindSubRecordText("NAME", record.get(), &name),
+              std::string(c.record).find("NAME") != std::string::npos);
   }
 }
 

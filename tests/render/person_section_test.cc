@@ -180,7 +180,7 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       Nbsp(4) + "_UID x\r\n<br>" + Nbsp(4) + "OBJE\r\n<br>" + Nbsp(8) +
       "FILE fam.jpg\r\n"
       "<h3>[family]     2</h3>"                                     // number in five places
-      "<h3>[notes]</h3>\r\n<p>\r\nA &lt;note&gt; here\r\n</p>\r\n"  // joined by a space
+      "<h3>[notes]</h3>\r\n<p>\r\nA &lt;note&gt;here\r\n</p>\r\n"  // joined by a space
       "<br><font size=-1>([changed] 1 JAN 2000)</font><br>"
       "<h3>[other]</h3>"  // ignorable lines, OBJE, ALIA, …
       "<br>" +
@@ -191,7 +191,7 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
   EXPECT_EQ(Section(kGeneratorPage, "I1", "", "ignored"), expected);
 }
 
-TEST_F(PersonSectionTest, PrivatePersonShowsOnlyItsHeading) {
+TEST_F(PersonSectionTest, PrivatePersonShowsItsHeadingAndThatDetailsAreWithheld) {
   Database("private",
            "0 HEAD\n0 @P1@ INDI\n1 NAME Ann /Lee/\n1 RESN privacy\n1 BIRT\n2 DATE 1990\n"
            "1 NOTE secret\n0 TRLR\n");
@@ -206,9 +206,9 @@ TEST_F(PersonSectionTest, PrivatePersonShowsOnlyItsHeading) {
     });
     EXPECT_EQ(written, style == &kCgiPage
                            ? "<h2><font color=RED>2.</font>&nbsp;&nbsp;&nbsp;Ann Lee&nbsp;&nbsp;"
-                             "1990 - </h2>\r\n"
+                             "1990 - </h2>\r\n<p>[withheld]</p>\r\n"
                            : "<a name=\"P1\"></a><h2><font color=RED>2.</font>&nbsp;&nbsp;&nbsp;"
-                             "Ann Lee&nbsp;&nbsp;1990 - </h2>\r\n");
+                             "Ann Lee&nbsp;&nbsp;1990 - </h2>\r\n<p>[withheld]</p>\r\n");
     EXPECT_EQ(record, nullptr);
   }
 }

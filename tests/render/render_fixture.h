@@ -38,6 +38,7 @@ inline constexpr std::string_view kLanguageFile =
     "Person.Wife [wife]\nPerson.Children [children]\nPerson.Notes [notes]\n"
     "Person.MarriageNotes [family notes]\nPerson.Changed [changed]\n"
     "Person.OtherDetails [other]\nPerson.OtherMarriageDetails [other family]\n"
+    "Person.DetailsWithheld [withheld]\n"
     "Family.Marriage [married]\nFamily.DivorceFiled [divorce filed]\n"
     "Family.Divorced.M [divorced]\nFamily.Divorced.F [divorced-f]\n"
     // Facts in words, sources and citations.

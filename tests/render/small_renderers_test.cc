@@ -51,13 +51,19 @@ TEST_F(SmallRenderersTest, NotesJoinTheirContinuations) {
   const Case cases[] = {
       {"CONC joins, CONT breaks", "1 NOTE Anna\n2 CONC bella\n2 CONT Line two\n2 SOUR @S1@\n",
        "<h3>[notes]</h3>\r\n<p>\r\nAnnabella\r\n<br>Line two\r\n</p>\r\n",
-       "<h3>[notes]</h3>\r\n<p>\r\nAnna bella Line two\r\n</p>\r\n"},
+       "<h3>[notes]</h3>\r\n<p>\r\nAnnabella<br>Line two\r\n</p>\r\n"},
+      // A CONC after a CONT (or after another CONC) joins without a line end, which a browser
+      // would show as a blank inside the word.
+      {"CONC after CONT joins too",
+       "1 NOTE his\n2 CONT Ger\n2 CONC man papers\n2 CONT the fam\n2 CONC i\n2 CONC ly\n",
+       "<h3>[notes]</h3>\r\n<p>\r\nhis<br>German papers\r\n<br>the family\r\n</p>\r\n",
+       "<h3>[notes]</h3>\r\n<p>\r\nhis<br>German papers<br>the family\r\n</p>\r\n"},
       {"empty note skipped, heading once", "1 NOTE\n1 NOTE x\n1 NOTE y\n",
        "<h3>[notes]</h3>\r\n<p>\r\nx</p>\r\n<p>\r\ny</p>\r\n",
        "<h3>[notes]</h3>\r\n<p>\r\nx\r\n</p>\r\n<p>\r\ny\r\n</p>\r\n"},
       {"note record by pointer", "1 NOTE @N1@\n",
        "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt;<br>second\r\n</p>\r\n",
-       "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt; second\r\n</p>\r\n"},
+       "<h3>[notes]</h3>\r\n<p>\r\nKept &lt;apart&gt;<br>second\r\n</p>\r\n"},
       // A pointer to nothing ends the notes; one that points to itself ends too.
       {"missing record", "1 NOTE @N9@\n1 NOTE later\n", "", ""},
       {"record pointing to itself", "1 NOTE @N2@\n", "", ""},
@@ -93,11 +99,19 @@ TEST_F(SmallRenderersTest, ResidenceDetails) {
        "1 DATE ABT 1850\n1 PLAC Bergen\n1 ADDR\n2 CITY Oslo\n2 CTRY NO\n",
        "about 1850" + sep + "Bergen" + sep + "Oslo, NO",
        "about 1850" + sep + "Bergen" + Nbsp(4) + "Oslo" + Nbsp(4) + "NO"},
-      {"address after nothing", "1 ADDR Main St\n2 POST 1234\n", "Main St, 1234",
-       Nbsp(4) + "Main St" + Nbsp(4) + "1234"},
+      // An address with text of its own is written once, as that text; its structured parts
+      // are written only for an address without text.
+      {"address after nothing", "1 ADDR Main St\n2 POST 1234\n", "Main St",
+       Nbsp(4) + "Main St"},
       {"date then address", "1 DATE 1900\n1 ADDR Main St\n2 CONT Back yard\n2 ADR1\n",
-       "1900: Main St, Back yard, ",
-       "1900" + Nbsp(4) + "Main St" + Nbsp(4) + "Back yard" + Nbsp(4)},
+       "1900: Main St, Back yard", "1900" + Nbsp(4) + "Main St" + Nbsp(4) + "Back yard"},
+      {"address text and the same in parts",
+       "1 ADDR 23 Warwick Road\n2 CONT Guildford GU1 4QT\n2 ADR1 23 Warwick Road\n"
+       "2 CITY Guildford\n2 POST GU1 4QT\n2 CTRY England\n",
+       "23 Warwick Road, Guildford GU1 4QT",
+       Nbsp(4) + "23 Warwick Road" + Nbsp(4) + "Guildford GU1 4QT"},
+      {"parts of an address without text", "1 ADDR\n2 ADR1 Main St\n2 POST 1234\n",
+       "Main St, 1234", Nbsp(4) + "Main St" + Nbsp(4) + "1234"},
       {"telephone and notes", "1 PHON 555\n1 NOTE see <this>\n",
        Nbsp(4) + "555<p>\r\nsee &lt;this&gt;</p>\r\n", Nbsp(4) + "555"},
   };

@@ -70,9 +70,10 @@ def title_of(body):
 
 
 class PageChecks(unittest.TestCase):
-    def assertCompletePage(self, response, context=""):
-        """A whole response of Tolvar: 200, its three header lines, one HTML page to its end."""
-        self.assertEqual(response.status, 200, context)
+    def assertCompletePage(self, response, context="", status=200):
+        """A whole response of Tolvar: the status (200 unless told), its three header lines, one
+        HTML page to its end."""
+        self.assertEqual(response.status, status, context)
         self.assertEqual(response.headers.get("cache-control"),
                          "max-age=3600, must-revalidate", context)
         self.assertRegex(response.headers.get("last-modified", ""), HTTP_DATE, context)
@@ -127,9 +128,18 @@ class SampleFamilySite(PageChecks):
 
     def test_pages_by_view_and_language(self):
         cases = [  # query, Accept-Language, start of the title, text the page must hold
-            ("D=family&P=I1&V=A", None, "Thomas Ashworth", EN["Person.AncestorsDirect"]),
-            ("D=family&P=I1&V=A+", None, "Thomas Ashworth", EN["Person.NamesOnly"]),
-            ("D=family&P=I3&V=D", None, "Heinrich Ashworth", EN["Person.DirectDescendants"]),
+            ("D=family&P=I1&V=A", None,
+             EN["Tolvar.ListingAncestors"].replace("%a", "Thomas Ashworth"),
+             EN["Person.AncestorsDirect"]),
+            ("D=family&P=I1&V=A+", None,
+             EN["Tolvar.ListingAncestors"].replace("%a", "Thomas Ashworth"),
+             EN["Person.NamesOnly"]),
+            ("D=family&P=I3&V=D", None,
+             EN["Tolvar.ListingDescendants"].replace("%a", "Heinrich Ashworth"),
+             EN["Person.DirectDescendants"]),
+            ("D=family&P=I3&V=D", "de",
+             DE["Tolvar.ListingDescendants"].replace("%a", "Heinrich Ashworth"),
+             DE["Person.DirectDescendants"]),
             ("D=family&V=E", None, EN["Tolvar.ListingAll"], "Marguerite Dubois"),
             ("D=family&V=G", None, EN["Tolvar.ListingAllAll"], "Jean MacLeod"),
             ("D=inlaws&P=I3", None, "Margaret Fairbairn", "Robert Fairbairn"),
@@ -162,13 +172,65 @@ class SampleFamilySite(PageChecks):
 
     def test_missing_database_gets_the_error_page(self):
         response = self.server.get("/cgi-bin/tolvar.cmd?D=nosuch&P=I1")
-        self.assertCompletePage(response)
+        self.assertCompletePage(response, status=404)
         self.assertEqual(response.headers["content-type"], "text/html; charset=IBM850")
         self.assertEqual(response.headers["last-modified"], "Tue, 01 Jan 1980 00:00:00 GMT")
         self.assertIn("<h2>" + EN["Tolvar.RecordNotFound"] + "</h2>", response.text)
         no_query = self.server.get("/cgi-bin/tolvar.cmd")
-        self.assertCompletePage(no_query)
+        self.assertCompletePage(no_query, status=404)
         self.assertIn(EN["Tolvar.Nonexistent"], no_query.text)
+
+    def curl_status(self, target, *options):
+        """The status line and header lines curl gets for the target, and the body's size."""
+        run = subprocess.run(["curl", "-s", "-D", "-", "-o", "/dev/null", "-w", "%{size_download}",
+                              *options, self.server.url(target)],
+                             capture_output=True, timeout=60, check=True)
+        head, _, size = run.stdout.decode("latin-1").rpartition("\r\n\r\n")
+        return head.split("\r\n"), int(size)
+
+    def test_status_lines_of_every_kind_of_answer(self):
+        database = self.server.path("cgi-bin", "data", "family.ged")
+        cases = [  # target, curl options, status line
+            ("/cgi-bin/tolvar.cmd?D=family&P=I1", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&P=F1", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&V=E", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&V=S", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&P=I999", [], "HTTP/1.1 404 Not Found"),
+            ("/cgi-bin/tolvar.cmd?D=family&P=I999&V=A", [], "HTTP/1.1 404 Not Found"),
+            ("/cgi-bin/tolvar.cmd?D=nosuch&P=I1", [], "HTTP/1.1 404 Not Found"),
+            # curl -z FILE sends the file's time as If-Modified-Since: the database itself is
+            # as old as the page, so the page is not modified; an older date gets the page.
+            ("/cgi-bin/tolvar.cmd?D=family&P=I1", ["-z", database], "HTTP/1.1 304 Not Modified"),
+            ("/cgi-bin/tolvar.cmd?D=family&V=E", ["-z", database], "HTTP/1.1 304 Not Modified"),
+            ("/cgi-bin/tolvar.cmd?D=family&P=I1", ["-z", "1 Jan 1990"], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&P=I1",
+             ["-H", "If-Modified-Since: no date at all"], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=nosuch&P=I1", ["-z", database], "HTTP/1.1 404 Not Found"),
+            ("/tolvar.css", [], "HTTP/1.1 200 OK"),
+        ]
+        for target, options, status in cases:
+            with self.subTest(target=target, options=options):
+                lines, size = self.curl_status(target, *options)
+                self.assertEqual(lines[0], status, lines)
+                if status.endswith("304 Not Modified"):
+                    self.assertEqual(size, 0)
+                    self.assertIn("Cache-Control: max-age=3600, must-revalidate", lines)
+                    self.assertTrue(any(line.startswith("Last-Modified: ") for line in lines))
+                elif "-z" not in options:  # curl itself drops a body older than -z asks
+                    self.assertGreater(size, 0)
+        self.assertNoSanitizerReports(self.server)
+
+    def test_a_person_no_record_carries_gets_words_and_ways_on(self):
+        response = self.server.get("/cgi-bin/tolvar.cmd?D=family&P=I999")
+        self.assertCompletePage(response, status=404)
+        body = response.text
+        self.assertIn(EN["Tolvar.NoSuchRecord"].replace("%a", "I999"), body)
+        self.assertIn('href="tolvar.cmd?D=family&V=S"', body)
+        self.assertIn('href="tolvar.cmd?D=family&V=E"', body)
+        self.assertNotIn("<form", body)
+        # The site's templates frame it as every page.
+        self.assertIn('id="demo-header"', body)
+        self.assertIn('href="/tolvar.css"', body)
 
     def test_pictures_are_served_and_the_site_files_are_not(self):
         page = self.server.get("/cgi-bin/tolvar.cmd?D=family&P=I3").text
@@ -211,7 +273,10 @@ class SampleFamilySite(PageChecks):
                 if language is not None:
                     request += b"Accept-Language: " + language + b"\r\n"
                 response = self.server.get_raw(request + b"\r\n")
-                self.assertCompletePage(response, query[:60])
+                # A database or person that is not there is answered "404 Not Found".
+                self.assertCompletePage(response, query[:60],
+                                        200 if expected == "<h2>Thomas Ashworth" or
+                                        query.startswith("D=family&P=I1") else 404)
                 if expected:
                     self.assertIn(expected, response.text)
                 self.assertNotIn("<script>", response.text)

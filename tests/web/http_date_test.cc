@@ -162,4 +162,56 @@ TEST(DatabaseLastModifiedTest, MissingFileGivesTheEarliestDateShiftedByTheOffset
             "Mon, 31 Dec 1979 23:00:00 GMT");
 }
 
+
+// The three forms a client may send, and what is not one of them.
+TEST(ParseHttpDateTest, ReadsTheThreeFormsAndRefusesTheRest) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> parsed;  // as FormatUtcDate writes it back
+  };
+  const Case cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {"Sun Nov  6 08:49:37 1994", "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {"Thu Feb 29 23:59:59 2024", "Thu, 29 Feb 2024 23:59:59 GMT"},
+      {"Wednesday, 01-Jan-25 00:00:00 GMT", "Wed, 01 Jan 2025 00:00:00 GMT"},
+      {"Thursday, 01-Jan-70 00:00:00 GMT", "Thu, 01 Jan 1970 00:00:00 GMT"},
+      {"", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GMT ", std::nullopt},
+      {" Sun, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"sun, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 6 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 29 Feb 1900 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:60:00 GMT", std::nullopt},
+      {"Sunday, 06-Nov-1994 08:49:37 GMT", std::nullopt},
+      {"Sun Nov 6 08:49:37 1994", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GMT\r\nX: y", std::nullopt},
+      {"Funday, 06-Nov-94 08:49:37 GMT", std::nullopt},
+      {"1994-11-06T08:49:37Z", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<FileDateTime> date = ParseHttpDate(c.text);
+    ASSERT_EQ(date.has_value(), c.parsed.has_value());
+    if (date) {
+      EXPECT_EQ(FormatUtcDate(*date), *c.parsed);
+    }
+  }
+}
+
+TEST(ParseHttpDateTest, EarlierThanComparesEveryField) {
+  const FileDateTime base = *ParseHttpDate("Sun, 06 Nov 1994 08:49:36 GMT");
+  EXPECT_FALSE(EarlierThan(base, base));
+  for (const char* later : {"Sun, 06 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 08:50:00 GMT",
+                            "Sun, 06 Nov 1994 09:00:00 GMT", "Mon, 07 Nov 1994 00:00:00 GMT",
+                            "Thu, 01 Dec 1994 00:00:00 GMT", "Sun, 01 Jan 1995 00:00:00 GMT"}) {
+    SCOPED_TRACE(later);
+    EXPECT_TRUE(EarlierThan(base, *ParseHttpDate(later)));
+    EXPECT_FALSE(EarlierThan(*ParseHttpDate(later), base));
+  }
+}
+
 }  // namespace

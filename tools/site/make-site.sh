@@ -2,20 +2,23 @@
 # Lays out (or updates) a site for Tolvar in a directory:
 #   SITE/cgi-bin/Tolvar, tolvar.cmd, Tolvar.<CODE>.lng   the program, its script, languages
 #   SITE/cgi-bin/data/                                    the GEDCOM databases and their indexes
-#   SITE/cgi-bin/header, footer (and .<code> variants)    the site owner's page templates
+#   SITE/cgi-bin/head, header, footer (.<code> variants)  the site owner's page templates
 #   SITE/images/                                          pictures, served as /images/
 #   SITE/htdocs/                                          static pages, served as /
+#   SITE/htdocs/tolvar.css                                the stylesheet the "head" template links
 #
 # Usage: tools/site/make-site.sh [--data DIR] [--templates DIR] [--images DIR] [--static]
 #                                BUILD_DIR SITE_DIR
 #   --data DIR       copy the GEDCOM files of DIR (*.ged, any letter case) into data/, with the
-#                    per-database templates (NAME.header, NAME.footer and their .<code> variants)
-#   --templates DIR  copy header, footer and their .<code> variants from DIR into cgi-bin/
+#                    per-database templates (NAME.head, NAME.header, NAME.footer and their .<code>
+#                    variants)
+#   --templates DIR  copy head, header, footer and their .<code> variants from DIR into cgi-bin/
 #   --images DIR     copy the files of DIR into images/
 #   --static         write the static page of every database in data/ with Vesmark into htdocs/
 #
-# The program, the script and the language files are always replaced; data, templates and images
-# only when asked. Each file is written beside its place and renamed into it, so that a server
+# The program, the script, the language files and the stylesheet are always replaced; data,
+# templates and images only when asked. A site without a "head" template gets one that links the
+# stylesheet. Each file is written beside its place and renamed into it, so that a server
 # answering requests meanwhile sees the old file or the new one, never half of one. A database
 # that is replaced loses its index, which the next request builds anew.
 set -eu
@@ -65,8 +68,8 @@ for lng in "$top"/lang/Tolvar.*.lng; do
   install_file 644 "$lng" "$cgi/$(basename "$lng")"
 done
 
-is_template() { # header, footer, or either with a .<code> ending
-  case $1 in header | footer | header.* | footer.*) return 0 ;; *) return 1 ;; esac
+is_template() { # head, header, footer, or one of them with a .<code> ending
+  case $1 in head | header | footer | head.* | header.* | footer.*) return 0 ;; *) return 1 ;; esac
 }
 
 if [ -n "$data" ]; then
@@ -94,6 +97,9 @@ if [ -n "$templates" ]; then
   done
 fi
 
+install_file 644 "$top/tools/site/tolvar.css" "$site/htdocs/tolvar.css"
+if [ ! -e "$cgi/head" ]; then install_file 644 "$top/tools/site/head" "$cgi/head"; fi
+
 if [ -n "$images" ]; then
   for file in "$images"/*; do
     if [ -f "$file" ]; then install_file 644 "$file" "$site/images/$(basename "$file")"; fi
@@ -101,13 +107,13 @@ if [ -n "$images" ]; then
 fi
 
 if [ "$static" = 1 ]; then
-  # Vesmark reads NAME.GED, the templates header, footer and data/NAME.header (and .footer) from
-  # its working directory and keeps the previous page there as NAME.html.BAK: give it a directory
-  # of its own outside what the server shows, linked to the site's databases and templates.
+  # Vesmark reads NAME.GED, the templates head, header, footer and data/NAME.head (.header,
+  # .footer) from its working directory and keeps the previous page there as NAME.html.BAK: give
+  # it a directory of its own outside what the server shows, linked to the site's databases and templates.
   work=$site/static-work
   mkdir -p "$work"
   ln -sfn "$cgi/data" "$work/data"
-  for file in "$cgi"/header "$cgi"/footer "$cgi"/data/*.[gG][eE][dD]; do
+  for file in "$cgi"/head "$cgi"/header "$cgi"/footer "$cgi"/data/*.[gG][eE][dD]; do
     if [ -f "$file" ]; then ln -sf "$file" "$work/$(basename "$file")"; fi
   done
   for ged in "$cgi"/data/*.[gG][eE][dD]; do
