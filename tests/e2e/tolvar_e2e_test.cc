@@ -220,6 +220,17 @@ TEST_F(TolvarRun, LastModifiedIsTheDatabaseFileTime) {
       << result.standardOutput.substr(0, 100);
 }
 
+// The charts of the complete lists have the person at their root, as the person page has.
+TEST_F(TolvarRun, ChartsOfTheCompleteListsShowThePersonAtTheRoot) {
+  for (const std::string query : {"D=family&P=I3", "D=family&P=I3&V=A+", "D=family&P=I1&V=D+",
+                                  "D=family&V=E+"}) {
+    SCOPED_TRACE(query);
+    const std::string page = Page(Run(query));
+    EXPECT_NE(page.find("  |----Ann Smith\r\n"), std::string::npos) << page;
+    EXPECT_EQ(page.find("|----\r\n"), std::string::npos);
+  }
+}
+
 // A client that holds a page asks with If-Modified-Since: a date not before the database file's
 // time gets "304 Not Modified" with the cache lines and no page; an earlier or malformed date,
 // and a database that does not exist, get the answer they would get without it.
@@ -266,7 +277,18 @@ TEST_F(TolvarRun, TemplatesAreFoundInTheirOrderAndExpanded) {
   WriteFile(site_.File("footer"), "Version %v, 100%% sure, %x\n");
   const std::string family = "D=family&P=I1";
 
+  WriteFile(site_.File("head"), "<link rel=\"stylesheet\" href=\"/site.css\">\n");
+  WriteFile(site_.File("data/family.head.de"), "<meta name=\"x\" content=\"family de\">\n");
   std::string page = Page(Run(family, "de-CH,en;q=0.5"));
+  // The head template is searched as the others are, and written inside <head>.
+  EXPECT_NE(page.find(std::string(kViewportLine) +
+                      "\r\n<meta name=\"x\" content=\"family de\">\r\n</head>\r\n"),
+            std::string::npos);
+  EXPECT_NE(Page(Run(family, "en")).find(std::string(kViewportLine) +
+                                         "\r\n<link rel=\"stylesheet\" href=\"/site.css\">"
+                                         "\r\n</head>\r\n"),
+            std::string::npos);
+  EXPECT_NE(Page(Run("D=nosuch", "en")).find("/site.css"), std::string::npos);
   EXPECT_NE(page.find(std::string(kColouredBody) + "\r\nGerman header\r\n<TABLE"),
             std::string::npos);
   EXPECT_TRUE(page.ends_with("Version 2.1, 100% sure, %x\r\n</body></html>\r\n"));
