@@ -2,6 +2,7 @@
 tests/site: a fresh profile per browser, no network traffic of its own, screenshots kept in the
 build directory (SITE_TEST_SCREENSHOTS)."""
 
+import base64
 import os
 import shutil
 import tempfile
@@ -57,4 +58,30 @@ class Browser:
         self.driver.set_window_size(1200, max(900, height))
         self.driver.save_screenshot(path)
         self.driver.set_window_size(1200, 900)
+        return path
+
+    def emulate(self, width, height, mobile):
+        """Lays pages out as a screen of width x height CSS pixels: a phone (`mobile`, which
+        honours the page's viewport line, as a phone's browser does) or a desktop window."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 2 if mobile else 1,
+            "mobile": mobile})
+
+    def end_emulation(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def screenshot_page(self, name, most_height=6000):
+        """Keeps a picture of the page at the emulated screen's width, as tall as the page (at
+        most `most_height` CSS pixels), as <name>.png; its path."""
+        folder = os.environ.get("SITE_TEST_SCREENSHOTS") or tempfile.gettempdir()
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, name + ".png")
+        width, height = self.driver.execute_script(
+            "return [window.innerWidth, document.documentElement.scrollHeight]")
+        shot = self.driver.execute_cdp_cmd("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": width, "height": min(height, most_height),
+                     "scale": 1}})
+        with open(path, "wb") as picture:
+            picture.write(base64.b64decode(shot["data"]))
         return path

@@ -264,5 +264,112 @@ class StaticPageInBrowser(unittest.TestCase):
         self.browser.screenshot("vesmark-inlaws-at-person")
 
 
+class PagesOnEveryScreen(unittest.TestCase):
+    """Every kind of page of both programs on a desktop window and on a phone: never wider than
+    the screen (only the chart scrolls, inside its own box), text never smaller than the
+    browser's default size, a picture of each kept."""
+
+    SCREENS = [("desktop", 1280, 900, False), ("phone", 390, 844, True)]
+    PAGES = [  # name, target
+        ("person", "/cgi-bin/tolvar.cmd?D=family&P=I1"),
+        ("ancestors", "/cgi-bin/tolvar.cmd?D=family&P=I1&V=A"),
+        ("ancestors-complete", "/cgi-bin/tolvar.cmd?D=family&P=I1&V=A+"),
+        ("descendants", "/cgi-bin/tolvar.cmd?D=family&P=I21&V=D"),
+        ("descendants-complete", "/cgi-bin/tolvar.cmd?D=family&P=I21&V=D+"),
+        ("everyone", "/cgi-bin/tolvar.cmd?D=family&V=E"),
+        ("everyone-complete", "/cgi-bin/tolvar.cmd?D=family&V=E+"),
+        ("everyone-all", "/cgi-bin/tolvar.cmd?D=family&V=G"),
+        ("surnames", "/cgi-bin/tolvar.cmd?D=family&V=S"),
+        ("surname", "/cgi-bin/tolvar.cmd?D=family&V=S&N=van%20der%20Berg"),
+        ("no-record", "/cgi-bin/tolvar.cmd?D=family&P=I999"),
+        ("no-database", "/cgi-bin/tolvar.cmd?D=nosuch&P=I1"),
+        ("static-family", "/family.html"),
+        ("static-inlaws", "/inlaws.html"),
+    ]
+
+    # The page's measures: its width and the screen's, the widest box outside the chart, the
+    # smallest text size with the element that has it, the default size, the viewport line.
+    MEASURE = """
+        const root = document.documentElement;
+        const defaultSize = parseFloat(getComputedStyle(root).fontSize);
+        let smallest = [1e9, ''];
+        let widest = [0, ''];
+        for (const element of document.body.querySelectorAll('*')) {
+          if (element.closest('pre')) continue;
+          const box = element.getBoundingClientRect();
+          if (box.right > widest[0]) widest = [box.right, element.tagName];
+          const ownText = Array.from(element.childNodes).some(
+              n => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+          const size = parseFloat(getComputedStyle(element).fontSize);
+          if (ownText && size < smallest[0]) smallest = [size, element.tagName + ' ' +
+              element.textContent.trim().slice(0, 40)];
+        }
+        const charts = Array.from(document.querySelectorAll('pre'), pre => [
+            pre.getBoundingClientRect().right, getComputedStyle(pre).overflowX,
+            parseFloat(getComputedStyle(pre).fontSize)]);
+        const viewport = document.querySelector('meta[name="viewport"]');
+        return {scrollWidth: root.scrollWidth, screenWidth: window.innerWidth,
+                widest: widest, smallest: smallest, defaultSize: defaultSize, charts: charts,
+                viewport: viewport ? viewport.getAttribute('content') : null,
+                stylesheet: !!document.querySelector('link[rel="stylesheet"]')};
+    """
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SiteServer(["--data", EXAMPLES,
+                                 "--templates", os.path.join(EXAMPLES, "templates"),
+                                 "--images", os.path.join(EXAMPLES, "images"), "--static"])
+        cls.server.__enter__()
+        try:
+            cls.browser = Browser().__enter__()
+        except BaseException:
+            cls.server.__exit__(None, None, None)
+            raise
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)
+
+    def test_every_page_fits_the_screen_in_readable_type(self):
+        for screen, width, height, mobile in self.SCREENS:
+            self.browser.emulate(width, height, mobile)
+            try:
+                for name, target in self.PAGES:
+                    with self.subTest(screen=screen, page=name):
+                        self.driver.get(self.server.url(target))
+                        m = self.driver.execute_script(self.MEASURE)
+                        self.browser.screenshot_page("screen-%s-%s" % (screen, name))
+                        self.assertEqual(m["viewport"], "width=device-width, initial-scale=1")
+                        self.assertTrue(m["stylesheet"])
+                        self.assertEqual(m["screenWidth"], width)
+                        # Nothing but the chart's own box is wider than the screen.
+                        self.assertLessEqual(m["scrollWidth"], width, m)
+                        self.assertLessEqual(m["widest"][0], width + 0.5, m)
+                        for right, overflow, size in m["charts"]:
+                            self.assertLessEqual(right, width + 0.5, m)
+                            self.assertEqual(overflow, "auto")
+                            self.assertGreaterEqual(size, m["defaultSize"])
+                        self.assertGreaterEqual(m["smallest"][0], m["defaultSize"], m)
+            finally:
+                self.browser.end_emulation()
+
+    def test_the_chart_scrolls_inside_its_box_on_a_phone(self):
+        self.browser.emulate(390, 844, True)
+        try:
+            self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=family&P=I1"))
+            chart = self.driver.find_element(By.TAG_NAME, "pre")
+            inner, outer = self.driver.execute_script(
+                "return [arguments[0].scrollWidth, arguments[0].clientWidth]", chart)
+            self.assertGreater(inner, outer)  # the chart is wider than its box...
+            self.driver.execute_script("arguments[0].scrollLeft = 10000", chart)
+            self.assertGreater(self.driver.execute_script("return arguments[0].scrollLeft", chart),
+                               0)  # ...which scrolls to show the rest
+            self.assertEqual(self.driver.execute_script("return window.scrollX"), 0)
+        finally:
+            self.browser.end_emulation()
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
