@@ -7,7 +7,9 @@
 #     GEDCOM file (limit 5);
 #   - the page of everyone, names only, against `wc -l` (limit 10);
 #   - the peak memory of each of these requests (limit 64 MiB);
-#   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.15).
+#   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.15);
+#   - then head_and_304.sh: a person page with the head template against one without (limit
+#     1.05), and the "304 Not Modified" answer against the page.
 # Usage: run.sh <build dir> <scratch dir>; the generated file is kept there and reused (the same
 # file as the GEDCOM reading and index benchmarks).
 set -eu
@@ -67,6 +69,9 @@ echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
 
 # A cold person page in a data folder crowded with other databases (limit 1.15).
 "$here/cold_page.sh" "$build" "$scratch"
+
+# The head template's cost, and what a conditional request costs.
+"$here/head_and_304.sh" "$build" "$scratch"
 
 # The surname pages and their name index.
 "$here/surname.sh" "$build" "$scratch"
