@@ -183,15 +183,15 @@ TEST_F(StaticPage, TheIndexOfNamesListsSurnamesInTheirOrder) {
   OutputSink out(&page);
   WriteStaticPage(out, *db, "names", language_, CalendarDay{}, nullptr, &hideNames);
   ASSERT_TRUE(out.Finish());
-  // Letter case folded (smith and Smith are one surname, written as its first person in the
-  // list has it),
+  // As the surname index has them: letter case folded (smith and Smith are one surname, written
+  // as its first person in the list has it), a letter with a diacritic under its base letter,
   // letters before other signs, the people without surname last; a private person whose name
   // the rule hides is left out.
   const std::string list =
       "<h2>Surnames</h2>\r\n<p>\r\n"
       "<b>Brown</b>: <a href=#I6>Brown</a><br>\r\n"
-      "<b>Smith</b>: <a href=#I3>Anna Jr.</a>, <a href=#I1>Zoe</a><br>\r\n"
       "<b>\xC3\x96" "berg</b>: <a href=#I2>Carl</a><br>\r\n"
+      "<b>Smith</b>: <a href=#I3>Anna Jr.</a>, <a href=#I1>Zoe</a><br>\r\n"
       "<b>1st</b>: <a href=#I8>Max</a><br>\r\n"
       "<b>&lt;i&gt;</b>: <a href=#I9>&lt;b&gt;</a><br>\r\n"
       "<b>(no surname)</b>: <a href=#I5>Unnamed person</a>, <a href=#I4>Greta</a><br>\r\n"
