@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "foundation/ascii_case.h"
-#include "foundation/folder_listing_file.h"
 
 namespace {
 
@@ -172,15 +171,11 @@ struct FolderListing {
   // on its next use.
   bool settled = false;
   FolderNames names;
-  // Instead of `names`: the folder's listing file, from which each lookup reads what it needs.
-  std::unique_ptr<FolderListingFile> file;
 };
 
 std::mutex listingMutex;
 std::unordered_map<FolderId, FolderListing, FolderIdHash> listings;
 FolderListingCounters listingCounters;
-// Folders whose listing is also kept in a listing file (KeepFolderListingFile).
-std::vector<FolderId> foldersWithListingFile;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -235,18 +230,6 @@ bool ReadListing(const std::string& directory, std::size_t folderSize, FolderLis
   return complete;
 }
 
-// Reads the folder into `listing` (whose time and settledness are set) and, for a folder that
-// keeps a listing file, brings the file up to date when the read is settled.
-bool ReadFolder(const std::string& directory, const struct stat& status, bool withFile,
-                FolderListing* listing) {
-  listing->file.reset();
-  if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), listing)) return false;
-  if (withFile && listing->settled) {
-    WriteFolderListingFile(directory, status, listing->names.Block());
-  }
-  return true;
-}
-
 // The entry of `directory` whose name equals `component` without regard to case, if any.
 bool FindCaseless(const std::string& directory, const std::string& component, std::string* found) {
   // File times come from the kernel's coarse clock; a change after this moment gets a time
@@ -257,8 +240,6 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
   if (!StatFolder(directory, &status)) return false;
   const FolderId id{status.st_dev, status.st_ino};
   const std::lock_guard<std::mutex> guard(listingMutex);
-  const bool withFile = std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(),
-                                  id) != foldersWithListingFile.end();
   auto cached = listings.find(id);
   if (cached != listings.end() && cached->second.settled &&
       SameTime(cached->second.modified, status.st_mtim)) {
@@ -268,35 +249,11 @@ bool FindCaseless(const std::string& directory, const std::string& component, st
     // The time taken before the read: a change while reading makes the next lookup read again.
     listing.modified = status.st_mtim;
     listing.settled = IsBefore(status.st_mtim, now);
-    if (withFile) listing.file = FolderListingFile::Open(directory, status);
-    if (listing.file) {
-      // The file was written from a read of the folder made after its last change.
-      ++listingCounters.fileReads;
-      listing.settled = true;
-    } else if (!ReadFolder(directory, status, withFile, &listing)) {
-      return false;
-    }
+    if (!ReadListing(directory, static_cast<std::size_t>(status.st_size), &listing)) return false;
     if (cached == listings.end() && listings.size() >= kFolderListingCapacity) listings.clear();
     cached = listings.insert_or_assign(id, std::move(listing)).first;
   }
-  FolderListing& listing = cached->second;
-  if (listing.file) {
-    switch (listing.file->FindCaseless(component, found)) {
-      case FolderListingFile::Lookup::kFound:
-        return true;
-      case FolderListingFile::Lookup::kAbsent:
-        return false;
-      case FolderListingFile::Lookup::kUnreadable:
-        // Being rewritten, or damaged: the folder itself is read.
-        listing.settled = IsBefore(status.st_mtim, now);
-        if (!ReadFolder(directory, status, withFile, &listing)) {
-          listings.erase(cached);
-          return false;
-        }
-        break;
-    }
-  }
-  const std::optional<std::string_view> match = listing.names.FindCaseless(component);
+  const std::optional<std::string_view> match = cached->second.names.FindCaseless(component);
   if (!match) return false;
   *found = std::string(*match);
   return true;
@@ -325,9 +282,8 @@ class FolderChange {
     const auto cached = listings.find(*id_);
     if (cached == listings.end()) {
       id_.reset();
-    } else if (!SameTime(cached->second.modified, status.st_mtim) || cached->second.file) {
-      // Out of date, or read from a listing file, which has no names in memory to update: the
-      // folder is read again at the next lookup.
+    } else if (!SameTime(cached->second.modified, status.st_mtim)) {
+      // Out of date: the folder is read again at the next lookup.
       listings.erase(cached);
       id_.reset();
     }
@@ -545,23 +501,6 @@ bool IsNameInsideFolder(std::string_view name) {
 FolderListingCounters GetFolderListingCounters() {
   const std::lock_guard<std::mutex> guard(listingMutex);
   return listingCounters;
-}
-
-void KeepFolderListingFile(std::string_view folder) {
-  struct stat status;
-  if (!StatFolder(ResolveFileName(folder), &status) || !S_ISDIR(status.st_mode)) return;
-  const FolderId id{status.st_dev, status.st_ino};
-  const std::lock_guard<std::mutex> guard(listingMutex);
-  if (std::find(foldersWithListingFile.begin(), foldersWithListingFile.end(), id) ==
-      foldersWithListingFile.end()) {
-    foldersWithListingFile.push_back(id);
-  }
-}
-
-void ForgetFolderListingsForTesting() {
-  const std::lock_guard<std::mutex> guard(listingMutex);
-  listings.clear();
-  foldersWithListingFile.clear();
 }
 
 FileHandle OpenFile(std::string_view name, bool forWrite) {

@@ -33,21 +33,10 @@ inline constexpr LargeFileApiInfo LargeFileApi{};
 // How the case-insensitive fallback used its cache of folder listings since the process
 // started: a folder is read again only when it changed by another hand than this layer's.
 struct FolderListingCounters {
-  std::uint64_t scans = 0;      // folders read to their end
-  std::uint64_t hits = 0;       // lookups answered from a listing read earlier
-  std::uint64_t fileReads = 0;  // listings taken from a folder's listing file
+  std::uint64_t scans = 0;  // folders read to their end
+  std::uint64_t hits = 0;   // lookups answered from a listing read earlier
 };
 [[nodiscard]] FolderListingCounters GetFolderListingCounters();
-
-// Keeps the listing of `folder` (when it exists) in a file inside it as well, for the processes
-// that come after this one: a process that starts with the listing file current does not read
-// the folder at all (see folder_listing_file.h). For a CGI program that starts once per request
-// in a folder of thousands of databases.
-void KeepFolderListingFile(std::string_view folder);
-
-// Forgets every listing this process read and every folder given to KeepFolderListingFile, as
-// a new process starts. For tests.
-void ForgetFolderListingsForTesting();
 
 // The name as the file system knows it: "\" becomes "/", and every component that does not
 // exist exactly is replaced by the first entry of its directory that matches it without regard

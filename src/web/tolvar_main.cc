@@ -8,7 +8,6 @@
 
 #include "foundation/file_ops.h"
 #include "foundation/output_sink.h"
-#include "gedcom/database.h"
 #include "web/tolvar_run.h"
 
 namespace {
@@ -20,10 +19,6 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   // A page of everyone runs to megabytes: a wider pipe lets it reach the server in a few writes.
   WidenPipe(kStandardOutputHandle, kWidePipeBytes);
-  // Every request looks up names in the data folder that are not there exactly (templates, a
-  // database named in another letter case); on a site of a thousand databases the folder's
-  // listing file spares each request a read of two thousand names.
-  KeepFolderListingFile(DataDirectory());
 
   // A problem with the privacy settings goes to standard error, which the web server logs.
   OutputSink errors(STDERR_FILENO);

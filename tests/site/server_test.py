@@ -44,7 +44,7 @@ DE = language_texts("DE")
 
 def database_files(data):
     """The files of data/ apart from the listing of its names, which Tolvar keeps there."""
-    return sorted(name for name in os.listdir(data) if name != ".folder-listing")
+    return sorted(os.listdir(data))
 
 
 def display_names(ged_path):
