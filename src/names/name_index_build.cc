@@ -139,7 +139,7 @@ class IndexWriter {
 bool CopyFileTo(FileHandle h, std::uint64_t size, OutputSink& out) {
   std::string piece(std::min<std::uint64_t>(size, 1 << 20), '\0');
   for (std::uint64_t at = 0; at < size;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - at));
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), size - at));
     std::size_t got = 0;
     if (ReadAt(h, at, piece.data(), want, &got) != 0 || got != want) return false;
     out.Write(std::string_view(piece.data(), got));
@@ -240,7 +240,8 @@ NameIndexBuild BuildNameIndexFile(GedcomDatabase& db, const std::string& ndxName
   const std::string built = prefix + ".new";
   ScopedFile out(CreateFresh(built));
   if (!out.IsOpen()) return NameIndexBuild::kCannotWrite;
-  const bool written = WriteNameIndex(db, Target{.file = out.Get(), .bytes = nullptr, .tempPrefix = prefix}, options);
+  const bool written = WriteNameIndex(
+      db, Target{.file = out.Get(), .bytes = nullptr, .tempPrefix = prefix}, options);
   // On the disk before it gets its name, so that a crash never leaves an index cut short under it.
   const bool durable = written && FlushFile(out.Get()) == 0;
   const bool closed = out.Close() == 0;

@@ -58,8 +58,8 @@ inline void PutPersonEntry(std::string* out, const NameRecord& record) {
   if (record.hasName) flags |= kFlagHasName;
   out->push_back(static_cast<char>(flags));
   // A year of three or four digits.
-  PutLittleEndian(out, static_cast<std::uint64_t>(std::clamp(record.life.earliestEventYear, 0, 9999)),
-                  2);
+  const int year = std::clamp(record.life.earliestEventYear, 0, 9999);
+  PutLittleEndian(out, static_cast<std::uint64_t>(year), 2);
   PutShortText(out, record.id);
   PutShortText(out, record.name);
   PutShortText(out, record.birthDate);

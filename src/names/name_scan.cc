@@ -178,7 +178,8 @@ class LineEndFinder {
  private:
   std::size_t Find(char byte, std::size_t from) const {
     const void* found = std::memchr(data_ + from, byte, size_ - from);
-    return found == nullptr ? size_ : static_cast<std::size_t>(static_cast<const char*>(found) - data_);
+    if (found == nullptr) return size_;
+    return static_cast<std::size_t>(static_cast<const char*>(found) - data_);
   }
 
   const char* data_;

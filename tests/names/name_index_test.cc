@@ -528,7 +528,8 @@ TEST_F(NameIndexTest, ADataFolderWhereNoIndexCanBeWrittenGetsAnIndexInMemory) {
   EXPECT_TRUE(index->name.empty());
   EXPECT_EQ(People(*index, "Smith"), (std::vector<std::string>{"I3", "I2", "I4", "I1"}));
   EXPECT_EQ(testing_support::NameIndexContents(*index).find("damaged"), std::string::npos);
-  EXPECT_EQ(ListDirectory(dir_.File("data")), (std::vector<std::string>{"family.GED", "family.IDX"}));
+  EXPECT_EQ(ListDirectory(dir_.File("data")),
+            (std::vector<std::string>{"family.GED", "family.IDX"}));
 }
 
 TEST_F(NameIndexTest, ARequestWaitsForTheBuildOfAnotherAndThenGivesUp) {
