@@ -22,6 +22,7 @@ need libbenchmark-dev has_file /usr/include/benchmark/benchmark.h
 need clang command -v clang++
 need libclang-rt-14-dev sh -c 'ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 need lighttpd has_file /usr/sbin/lighttpd
+need libarchive-tools command -v bsdtar
 if [ "${TEST_DEPS:-0}" = 1 ]; then
   need python3 has_file /usr/bin/python3
   need chromium has_file /usr/bin/chromium

@@ -8,6 +8,7 @@
 #include "foundation/bounded_text.h"
 #include "foundation/html.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/index_entry.h"
 #include "gedcom/record_kinds.h"
 #include "render/change_stamps.h"
 #include "render/citations.h"
@@ -15,6 +16,7 @@
 #include "render/event_details.h"
 #include "render/fact_lines.h"
 #include "render/image.h"
+#include "render/no_events.h"
 #include "render/notes.h"
 #include "render/pedigree.h"
 #include "render/person_heading.h"
@@ -22,6 +24,7 @@
 #include "render/person_names.h"
 #include "render/privacy_rule.h"
 #include "render/raw_tree.h"
+#include "render/record_summaries.h"
 
 namespace {
 
@@ -139,14 +142,19 @@ void WriteFirstOccupation(const Page& page, RecordList* record, CitationList& ci
   }
 }
 
-// Takes the first SEX line and writes it; gives the raw sex letter.
+// Takes the first SEX line and writes it: GEDCOM 7's X and U in words ("Person.Sex.X",
+// "Person.Sex.U"), any other value as written. Gives the raw sex letter.
 char WriteSex(const Page& page, RecordList* record, CitationList& citations) {
   std::string sex;
   RecordList children;
   TakeSubRecord("SEX", record, &sex, &children);
   if (sex.empty()) return 0;
   page.out.Write(GetText(page.language, "Person.Sex"));
-  WriteHtmlText(page.out, sex);
+  if (sex == "X" || sex == "U") {
+    page.out.Write(GetText(page.language, "Person.Sex." + sex));
+  } else {
+    WriteHtmlText(page.out, sex);
+  }
   citations.WriteMarks(&children);
   page.out.EndLine();
   return RawSexLetter(sex);
@@ -163,6 +171,41 @@ std::string TakeHeadingMarks(RecordList* record, CitationList& citations) {
     }
   }
   return marks;
+}
+
+// Removes the TRAN and LANG lines of `list` and of every line below, with their sub-records.
+void RemoveTranslations(RecordList* list) {
+  RecordList* link = list;
+  while (*link) {
+    const std::string_view tag = LineTag((*link)->text);
+    if (IsTag(tag, "TRAN") || IsTag(tag, "LANG")) {
+      RecordList removed = std::move(*link);
+      *link = std::move(removed->next);
+      continue;
+    }
+    RemoveTranslations(&(*link)->children);
+    link = &(*link)->next;
+  }
+}
+
+// Removes what a page never shows of a person or family record: GEDCOM 7's editors' identifiers
+// (EXID, UID) and, in a GEDCOM 7 file, the translations (TRAN) and language tags (LANG) at every
+// depth, since the main value is shown and translations are not repeated.
+void RemoveHiddenLines(const GedcomDatabase* database, RecordList* record) {
+  RecordList* link = record;
+  while (*link) {
+    const std::string_view tag = LineTag((*link)->text);
+    const bool editors = IsTag(tag, "EXID") || IsTag(tag, "UID");
+    const bool translation = database != nullptr && database->gedcom7 &&
+                             (IsTag(tag, "TRAN") || IsTag(tag, "LANG"));
+    if (editors || translation) {
+      RecordList removed = std::move(*link);
+      *link = std::move(removed->next);
+      continue;
+    }
+    if (database != nullptr && database->gedcom7) RemoveTranslations(&(*link)->children);
+    link = &(*link)->next;
+  }
 }
 
 // Resolves a pointer of `database`'s record and registers the database it leads into.
@@ -188,18 +231,61 @@ void WritePointedPerson(const Page& page, std::string_view pointer,
   WritePersonLinkById(page, target, id);
 }
 
-// Writes the link line of a spouse: HUSB or WIFE, taken in any case, shown unless `hidden`.
-void WriteSpouse(const Page& page, std::string_view tag, std::string_view key, bool hidden,
-                 GedcomDatabase* database, RecordList* family, DatabaseList* databases,
-                 bool* written) {
+// One partner line of a family (HUSB or WIFE).
+struct PartnerLine {
+  std::string_view tag;
+  std::string_view key;  // the label when the partner's SEX says neither M nor F
+  bool present = false;
   std::string pointer;
-  RecordList pointerChildren;
-  if (!TakeSubRecord(tag, family, &pointer, &pointerChildren) || hidden) return;
-  if (*written) page.out.Write("<br>");
-  page.out.Write(GetText(page.language, key));
-  WritePointedPerson(page, pointer, pointerChildren.get(), database, databases);
-  page.out.EndLine();
-  *written = true;
+  RecordList children;
+  bool isPerson = false;  // it points to the person whose section this is
+};
+
+// Writes the partners' lines: HUSB and WIFE, taken in any case. The design hides the partner
+// line of the person's own sex (HUSB for a man, WIFE for a woman; none for another SEX); when the
+// person is a man or a woman and one line points to the person and the other does not, the
+// person's own line is hidden instead, so that both partners of a same-sex couple are shown. Each partner shown is labelled by that partner's SEX (M
+// "Person.Husband", F "Person.Wife"), else by the line's tag.
+void WritePartners(const Page& page, const PersonRef& person, char rawSex,
+                   GedcomDatabase* database, RecordList* family, DatabaseList* databases,
+                   bool* written) {
+  std::array<PartnerLine, 2> lines;
+  lines[0].tag = "HUSB";
+  lines[0].key = "Person.Husband";
+  lines[1].tag = "WIFE";
+  lines[1].key = "Person.Wife";
+  for (PartnerLine& line : lines) {
+    line.present = TakeSubRecord(line.tag, family, &line.pointer, &line.children);
+    if (!line.present || IsVoidPointer(line.pointer)) continue;
+    GedcomDatabase* target = database;
+    std::string id;
+    ParsePointer(line.pointer, &target, &id);
+    line.isPerson = target == person.database && SameIdentifier(id, person.id);
+  }
+  std::array<bool, 2> hidden = {rawSex == 'M', rawSex == 'F'};
+  if ((rawSex == 'M' || rawSex == 'F') && lines[0].isPerson != lines[1].isPerson) {
+    hidden = {lines[0].isPerson, lines[1].isPerson};
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    PartnerLine& line = lines[i];
+    if (!line.present || hidden[i]) continue;
+    if (*written) page.out.Write("<br>");
+    if (IsVoidPointer(line.pointer)) {
+      page.out.Write(GetText(page.language, line.key));
+      WriteUnknownPerson(page, line.children.get());
+    } else {
+      std::string id;
+      GedcomDatabase* target = Resolve(line.pointer, database, databases, &id);
+      const PersonSummary partner = LoadPersonSummary(page, target, id);
+      const std::string_view key = partner.sex == 'M'   ? "Person.Husband"
+                                   : partner.sex == 'F' ? "Person.Wife"
+                                                        : line.key;
+      page.out.Write(GetText(page.language, key));
+      WritePersonLinkFromSummary(page, target, id, partner, nullptr);
+    }
+    page.out.EndLine();
+    *written = true;
+  }
 }
 
 void WriteChildren(const Page& page, GedcomDatabase* database, RecordList* family,
@@ -318,7 +404,8 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     return;
   }
   if (style.removesIgnorable) RemoveIgnorable(record);
-  if (style.showsPictures) WriteImage(page, record, heading, false);
+  RemoveHiddenLines(database, record);
+  if (style.showsPictures) WriteImage(page, record, heading, false, database);
   CitationList citations(page, database);
   const std::string headingMarks = TakeHeadingMarks(record, citations);
   if (headingMarks.empty()) {
@@ -356,6 +443,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     WriteFactLines(page, database, PersonFactKinds(), {"RESI", "CONF", "CONL"}, record,
                    &citations);
   }
+  WriteNoEvents(page, database, record, false);
   WritePedigree(page, personId, database, record->get());
   TakeName(record, &value, style);
 
@@ -377,7 +465,8 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   for (std::uint32_t number = 1; TakeRecordPointer("FAMS", record, &value); ++number) {
     std::string familyId;
     GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
-    WriteFamilySection(page, number, familyDatabase, familyId, rawSex, databases);
+    WriteFamilySection(page, number, familyDatabase, familyId, {database, personId}, rawSex,
+                       databases);
   }
   WriteNotes(page, database, record, "Person.Notes", 3);
   // The person's own addresses are not shown (residences carry the addresses shown).
@@ -393,7 +482,8 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
 }
 
 void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* database,
-                        std::string_view familyId, char rawSex, DatabaseList* databases) {
+                        std::string_view familyId, const PersonRef& person, char rawSex,
+                        DatabaseList* databases) {
   const PageStyle& style = page.style;
   OutputSink& out = page.out;
   const char letter = KeyLetter(rawSex);
@@ -404,6 +494,7 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
   SeekRecord(database, familyId);
   ReadRecordTree(database, &family);
   if (style.removesIgnorable) RemoveIgnorable(&family);
+  RemoveHiddenLines(database, &family);
   CitationList citations(page, database);
   const std::string headingMarks = citations.TakeMarks(&family);
   if (style.changeStamps == ChangeStampForm::kParagraph) {
@@ -415,7 +506,7 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
     out.Write("</h3>");
     WriteFamilyChangeStamp(page, &family);
   }
-  if (style.showsPictures) WriteImage(page, &family, "", true);
+  if (style.showsPictures) WriteImage(page, &family, "", true, database);
 
   bool written = false;
   std::string value;
@@ -435,13 +526,12 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
     }
   }
   FreeTree(&children);
-  WriteSpouse(page, "HUSB", "Person.Husband", rawSex == 'M', database, &family, databases,
-              &written);
-  WriteSpouse(page, "WIFE", "Person.Wife", rawSex == 'F', database, &family, databases, &written);
+  WritePartners(page, person, rawSex, database, &family, databases, &written);
   WriteChildren(page, database, &family, databases, written);
   WriteDivorces(page, letter, &family, citations);
   if (HoldsFact(family.get(), FamilyFactKinds())) out.Write("<br>");
   WriteFactLines(page, database, FamilyFactKinds(), {}, &family, &citations);
+  WriteNoEvents(page, database, &family, true);
   WriteNotes(page, database, &family, "Person.MarriageNotes", 4);
   if (family) {
     out.Write("<h4>");

@@ -31,10 +31,20 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
 // (page HTML), as an h2 element.
 void WriteSectionHeading(const Page& page, std::string_view label, std::string_view heading);
 
+// The person whose section is written, as the family sections see it: the database of the
+// person's record and the person's identifier.
+struct PersonRef {
+  const GedcomDatabase* database = nullptr;
+  std::string_view id;
+};
+
 // Writes the family section `number` (counting the person's families from 1) of the family
-// `familyId` of `database`: heading, change stamp, picture, marriage, the spouse (husband unless
-// `rawSex` is 'M', wife unless it is 'F'; both when it is neither), the children, divorce, notes
-// and the family's remaining lines. `rawSex` is the upper-cased first letter of the person's SEX
+// `familyId` of `database`: heading, change stamps, picture, marriage, the spouse (husband unless
+// `rawSex` is 'M', wife unless it is 'F'; both when it is neither; for 'M' and 'F', when exactly
+// one of the two lines points to `person`, the other one: a same-sex couple's partner; each
+// labelled by the partner's SEX), the children, divorce, the events known not to have happened (NO), notes and
+// the family's remaining lines. `rawSex` is the upper-cased first letter of the person's SEX
 // value, or 0 when there is none.
 void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* database,
-                        std::string_view familyId, char rawSex, DatabaseList* databases);
+                        std::string_view familyId, const PersonRef& person, char rawSex,
+                        DatabaseList* databases);

@@ -23,6 +23,8 @@ constexpr std::uint8_t kHidesName = 2;
 constexpr std::uint8_t kHidesLifespan = 4;
 constexpr std::uint8_t kFirstPresent = 8;    // FAMC, or HUSB
 constexpr std::uint8_t kSecondPresent = 16;  // WIFE
+constexpr std::uint8_t kMale = 32;
+constexpr std::uint8_t kFemale = 64;
 
 // A flags byte and two texts, the first with its length in front (two bytes; texts are lines
 // of at most kLineCapacity characters), the second to the end.
@@ -62,6 +64,8 @@ std::string PackPerson(const PersonSummary& person) {
   if (person.privacy.hidesName) flags |= kHidesName;
   if (person.privacy.hidesLifespan) flags |= kHidesLifespan;
   if (person.hasParentFamily) flags |= kFirstPresent;
+  if (person.sex == 'M') flags |= kMale;
+  if (person.sex == 'F') flags |= kFemale;
   return Pack(flags, person.name, person.parentFamilyPointer);
 }
 
@@ -72,6 +76,8 @@ PersonSummary UnpackPerson(std::string_view bytes) {
   person.privacy.hidesName = (unpacked.flags & kHidesName) != 0;
   person.privacy.hidesLifespan = (unpacked.flags & kHidesLifespan) != 0;
   person.hasParentFamily = (unpacked.flags & kFirstPresent) != 0;
+  if ((unpacked.flags & kMale) != 0) person.sex = 'M';
+  if ((unpacked.flags & kFemale) != 0) person.sex = 'F';
   person.name = unpacked.first;
   person.parentFamilyPointer = unpacked.second;
   return person;
@@ -123,6 +129,11 @@ PersonSummary SummarizePerson(const Page& page, const RecordNode* record) {
   person.privacy = JudgeRecord(page, record);
   FindName(record, &person.name, page.style);
   person.hasParentFamily = FindRecordPointer("FAMC", record, &person.parentFamilyPointer);
+  std::string sex;
+  if (FindSubRecordText("SEX", record, &sex) && !sex.empty()) {
+    const char letter = AsciiUpper(sex.front());
+    if (letter == 'M' || letter == 'F') person.sex = letter;
+  }
   return person;
 }
 

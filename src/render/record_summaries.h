@@ -35,6 +35,7 @@ struct PersonSummary {
   std::string name;  // the first NAME line in display form; empty when there is none
   bool hasParentFamily = false;
   std::string parentFamilyPointer;  // the text of the first FAMC line that is not "@VOID@"
+  char sex = 0;  // 'M' or 'F' for a first SEX value beginning with that letter (any case), else 0
 };
 
 // What a chart or a parents' line needs of a family.

@@ -11,6 +11,7 @@
 #include "foundation/temp_files.h"
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
 #include "repair/repair_line.h"
 #include "sorter/read_check.h"
@@ -37,11 +38,18 @@ LineRead ReadNextLine(BufferedFile& file, std::string* line) {
   return atEnd ? LineRead::kEnd : LineRead::kLine;
 }
 
+// The UTF-8 byte-order mark, which a GEDCOM 7 file keeps.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 // Copies the repaired lines of `input` to `out` and gives how the reading ended: kEnd when the
-// whole file was copied. `*linesRead` counts the lines read.
-LineRead CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink& out,
-                      std::uint64_t* linesRead) {
+// whole file was copied. `*linesRead` counts the lines read; `*changed` becomes true when a line
+// was repaired or got the replacement character set. In a GEDCOM 7 file (`gedcom7`) NAME lines
+// are not repaired: a blank behind the surname's closing slash is valid there ("/de Allen/ jr."),
+// and the editor whose fault that repair mends writes no GEDCOM 7.
+LineRead CopyRepaired(BufferedFile& input, std::string_view charset, bool gedcom7, OutputSink& out,
+                      std::uint64_t* linesRead, bool* changed) {
   std::string line;
+  std::string before;
   LineRead read = LineRead::kLine;
   auto next = [&]() {
     read = ReadNextLine(input, &line);
@@ -55,14 +63,23 @@ LineRead CopyRepaired(BufferedFile& input, std::string_view charset, OutputSink&
     while (next()) {
       if (!line.empty() && !StartsWithEndMark(line) && line.front() != '0' &&
           StartsWithTag(line, "1 CHAR")) {
+        before = line;
         ReplaceCharset(line, charset);
+        *changed = *changed || line != before;
       }
       out.WriteLine(line);
       if (line.empty() || StartsWithEndMark(line) || line.front() == '0') break;
     }
   }
   while (read == LineRead::kLine && next()) {
-    RepairLine(line, FindTagPosition(line));
+    before = line;
+    const std::size_t tag = FindTagPosition(line);
+    if (gedcom7 && StartsWithTag(std::string_view(line).substr(tag), "NAME")) {
+      out.WriteLine(line);
+      continue;
+    }
+    RepairLine(line, tag);
+    *changed = *changed || line != before;
     out.WriteLine(line);
   }
   return read;
@@ -92,11 +109,19 @@ RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replace
   const FileHandle h = temps.Create(tempName);
   bool done = h != NoHandle;
   if (!done) Say(transcript, FailureText("Could not create temporary file " + tempName, errno));
+  // A GEDCOM 7 file keeps its byte-order mark, and is left byte for byte when no line of it needs
+  // a repair (a valid file never does).
+  const bool gedcom7 = DetectCharset(*input).gedcom7;
+  const bool keepsMark = gedcom7 && input->Encoding() == StreamEncoding::Bytes &&
+                         input->MarkLength() == kUtf8Mark.size();
+  bool changed = false;
   if (done) {
     input->SetPosition(input->StartOfData());
     OutputSink out(h);
+    if (keepsMark) out.Write(kUtf8Mark);
     std::uint64_t linesRead = 0;
-    const LineRead end = CopyRepaired(*input, replacementCharset, out, &linesRead);
+    const LineRead end =
+        CopyRepaired(*input, replacementCharset, gedcom7, out, &linesRead, &changed);
     done = end == LineRead::kEnd;
     if (!done) {
       Say(transcript, end == LineRead::kLossy ? LossyConversionText(fileName, input->Encoding())
@@ -109,7 +134,7 @@ RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replace
     } else if (const int error = CloseOutputFile(out, h, true); error != 0) {
       Say(transcript, FailureText("Could not write " + tempName, error));
       done = false;
-    } else if (!ReadsAsPlainBytes(tempName)) {
+    } else if (!keepsMark && !ReadsAsPlainBytes(tempName)) {
       // The copy lacks the input's byte-order mark: bytes behind a mark can look like a mark or
       // like UTF-16 or UTF-32 text once they start the file, and would then be read otherwise.
       Say(transcript, "ERROR: The first line of " + std::string(fileName) +
@@ -119,6 +144,10 @@ RepairOutcome RepairDatabase(std::string_view fileName, std::string_view replace
     }
   }
   CloseBufferedFile(&input);
+  if (done && gedcom7 && !changed) {
+    temps.RemoveAll();
+    return RepairOutcome::kRepaired;
+  }
   if (done) {
     std::string failure;
     done = ReplaceFile(tempName, fileName, temps, &failure);

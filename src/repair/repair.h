@@ -17,7 +17,8 @@
 [[nodiscard]] std::string ReadReplacementCharset();
 
 enum class RepairOutcome {
-  kRepaired,  // the file was replaced by its repaired copy
+  kRepaired,  // the file was replaced by its repaired copy (a GEDCOM 7 file that needs no
+              // repair is left as it is)
   kNotFound,  // the file could not be opened; nothing was written
   kFailed,    // something failed; the file is unchanged and no temporary file is left
 };

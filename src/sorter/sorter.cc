@@ -10,6 +10,7 @@
 #include "foundation/file_replace.h"
 #include "foundation/wide_number.h"
 #include "gedcom/buffered_file.h"
+#include "gedcom/charset.h"
 #include "sorter/input_check.h"
 #include "sorter/keyed_records.h"
 #include "sorter/normal_records.h"
@@ -213,12 +214,13 @@ bool SplitInput(SortRun& run, BufferedFile& input, std::string_view fileName,
 // The final pass: header (and submission record), sorted individuals, all other records; the
 // result replaces the input.
 bool WriteResult(SortRun& run, std::string_view fileName, const std::string& othersName,
-                 const std::string& indiName) {
+                 const std::string& indiName, std::string_view mark) {
   RecordSource others;
   if (!others.Open(run, othersName)) return false;
   std::string outName;
   TempOutput head;
   if (!head.Create(run, &outName)) return false;
+  head.Sink().Write(mark);
   std::string record;
   bool atEnd = false;
   if (!others.Next(run, &record, &atEnd)) return false;
@@ -269,6 +271,10 @@ SortOutcome SortDatabase(std::string_view fileName, OutputSink& transcript) {
   Say(transcript, "Phase 1");
 
   SortRun run(transcript);
+  // A GEDCOM 7 file keeps its UTF-8 byte-order mark in front of the sorted records.
+  const bool keepsMark = input->Encoding() == StreamEncoding::Bytes && input->MarkLength() == 3 &&
+                         DetectCharset(*input).gedcom7;
+  const std::string_view mark = keepsMark ? "\xEF\xBB\xBF" : "";
   std::string othersName, indiName;
   std::uint32_t count = 0;
   bool done = SplitInput(run, *input, fileName, &othersName, &indiName, &count);
@@ -279,7 +285,7 @@ SortOutcome SortDatabase(std::string_view fileName, OutputSink& transcript) {
   }
   if (done) {
     Say(transcript, "Final pass");
-    done = WriteResult(run, fileName, othersName, indiName);
+    done = WriteResult(run, fileName, othersName, indiName, mark);
   }
   if (done) return SortOutcome::kSorted;
   run.temps.RemoveAll();

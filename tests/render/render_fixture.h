@@ -60,7 +60,10 @@ inline constexpr std::string_view kLanguageFile =
     "Age.less [less than %a]\nAge.more [more than %a]\n"
     "Age.year %1 year\nAge.years %1 years\nAge.month %1 month\nAge.months %1 months\n"
     "Age.week %1 week\nAge.weeks %1 weeks\nAge.day %1 day\nAge.days %1 days\n"
-    "Age.CHILD child\nAge.INFANT infant\nAge.STILLBORN stillborn\n";
+    "Age.CHILD child\nAge.INFANT infant\nAge.STILLBORN stillborn\n"
+    "Person.Sex.X [sex-x]\nPerson.Sex.U [sex-u]\nPerson.Created [created]\n"
+    "NoEvent.MARR [no marriage]\nNoEvent.BIRT [no birth]\nNoEvent.NATU [no naturalization]\n"
+    "NoEvent.other [did not happen: %a]\n";
 
 class RenderTest : public ::testing::Test {
  protected:

@@ -11,7 +11,8 @@
 #                                BUILD_DIR SITE_DIR
 #   --data DIR       copy the GEDCOM files of DIR (*.ged, any letter case) into data/, with the
 #                    per-database templates (NAME.head, NAME.header, NAME.footer and their .<code>
-#                    variants)
+#                    variants); a GEDZIP archive NAME.gdz becomes database NAME (its gedcom.ged is
+#                    data/NAME.GED), its other members go below images/NAME/
 #   --templates DIR  copy head, header, footer and their .<code> variants from DIR into cgi-bin/
 #   --images DIR     copy the files of DIR into images/
 #   --static         write the static page of every database in data/ with Vesmark into htdocs/
@@ -38,6 +39,73 @@ while [ $# -gt 2 ]; do
   esac
 done
 [ $# -eq 2 ] || usage
+
+# GEDZIP archives (NAME.gdz: a zip holding gedcom.ged and the media files it names) are unpacked
+# with bsdtar (Debian's libarchive-tools). check_gedzip ARCHIVE refuses an archive, with a message
+# that names it and the reason, unless every member is a plain file or folder whose name stays
+# inside the archive's folder (no absolute name, no ".." part, no backslash), and it holds exactly
+# one gedcom.ged. Every archive is checked before anything of the site is written.
+check_gedzip() {
+  if ! listing=$(bsdtar -tf "$1" 2>/dev/null) || ! types=$(bsdtar -tvf "$1" 2>/dev/null); then
+    refuse_gedzip "$1" "it is not a readable zip archive"
+  fi
+  if printf '%s\n' "$types" | cut -c1 | grep -qv '^[-d]$'; then
+    refuse_gedzip "$1" "it holds a link or another member that is not a plain file or folder"
+  fi
+  geds=0
+  while IFS= read -r member; do
+    case $member in
+      /* | .. | ../* | */.. | */../* | *\\*)
+        refuse_gedzip "$1" "its member \"$member\" would be written outside the folder" ;;
+    esac
+    if [ "${member#./}" = gedcom.ged ]; then geds=$((geds + 1)); fi
+  done <<LISTING
+$listing
+LISTING
+  [ "$geds" = 1 ] || refuse_gedzip "$1" "it holds $geds members named gedcom.ged instead of one"
+}
+
+refuse_gedzip() {
+  echo "$0: refusing the GEDZIP archive $1: $2; nothing of it was written" >&2
+  exit 1
+}
+
+# The database name of an archive: its file name without ".gdz", letters A to Z made a to z (the
+# name requests use).
+gedzip_name() {
+  name=$(basename "$1")
+  printf '%s' "${name%.*}" | tr 'A-Z' 'a-z'
+}
+
+# install_gedzip ARCHIVE: unpacks the checked archive into a temporary folder of the site, then
+# installs its gedcom.ged as data/NAME.GED and every other file as images/NAME/<member name>.
+install_gedzip() {
+  name=$(gedzip_name "$1")
+  unpacked=$(mktemp -d "$site/.gedzip.XXXXXX")
+  if ! bsdtar -xf "$1" -C "$unpacked" --no-same-owner --no-same-permissions 2>/dev/null ||
+    [ -n "$(find "$unpacked" -mindepth 1 ! -type f ! -type d -print -quit)" ]; then
+    rm -rf -- "$unpacked"
+    refuse_gedzip "$1" "it could not be unpacked as checked"
+  fi
+  install_file 644 "$unpacked/gedcom.ged" "$cgi/data/$name.GED"
+  for idx in "$cgi/data/$name".[iI][dD][xX] "$cgi/data/$name".[nN][dD][xX]; do
+    [ -e "$idx" ] && rm -f -- "$idx"
+  done
+  (cd "$unpacked" && find . -type f ! -path ./gedcom.ged) | while IFS= read -r member; do
+    member=${member#./}
+    mkdir -p "$site/images/$name/$(dirname "$member")"
+    install_file 644 "$unpacked/$member" "$site/images/$name/$member"
+  done
+  rm -rf -- "$unpacked"
+}
+
+# Every archive is checked before anything is written.
+if [ -n "$data" ]; then
+  for file in "$data"/*.[gG][dD][zZ]; do
+    if [ -f "$file" ]; then check_gedzip "$file"; fi
+  done
+fi
+
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
 tolvar=$build/src/web/Tolvar
@@ -85,6 +153,7 @@ if [ -n "$data" ]; then
           [ -e "$idx" ] && rm -f -- "$idx"
         done
         ;;
+      *.[gG][dD][zZ]) install_gedzip "$file" ;;
       *.*) if is_template "${name#*.}"; then install_file 644 "$file" "$cgi/data/$name"; fi ;;
     esac
   done

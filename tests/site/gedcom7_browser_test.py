@@ -1,0 +1,71 @@
+"""GEDCOM 7 samples in a real browser: the pages of maximal70-tree2.ged and remarriage1.ged
+through lighttpd, read by headless chromium as UTF-8, and the static page of one of them."""
+
+import os
+import shutil
+import tempfile
+import unittest
+
+import site_server
+from browser import Browser
+from server_test import EN
+from site_server import SiteServer
+
+SAMPLES = os.path.join(site_server.source_dir(), "tests", "data", "gedcom7")
+
+
+class Gedcom7InBrowser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.data = tempfile.mkdtemp(prefix="gedcom7-data-")
+        for name in ("maximal70-tree2", "remarriage1"):
+            shutil.copy(os.path.join(SAMPLES, name + ".ged"),
+                        os.path.join(cls.data, name.replace("-", "") + ".ged"))
+        cls.server = SiteServer(["--data", cls.data, "--static"])
+        cls.server.__enter__()
+        try:
+            cls.browser = Browser().__enter__()
+        except BaseException:
+            cls.server.__exit__(None, None, None)
+            raise
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)
+        shutil.rmtree(cls.data)
+
+    def open(self, target, screenshot):
+        self.driver.get(self.server.url(target))
+        self.assertEqual(self.driver.execute_script("return document.characterSet"), "UTF-8")
+        self.browser.screenshot(screenshot)
+        text = self.browser.visible_text()
+        self.assertNotIn("VOID", text)
+        self.assertNotIn("@@", text)
+        return text
+
+    def test_maximal_person_and_family(self):
+        text = self.open("/cgi-bin/tolvar.cmd?D=maximal70tree2&P=I1", "gedcom7-maximal-i1")
+        for expected in ['Lt. Cmndr. Joseph "John" de Allen jr.', "Maiden Name",
+                         EN["Person.Unknown"]]:
+            self.assertIn(expected, text)
+        text = self.open("/cgi-bin/tolvar.cmd?D=maximal70tree2&P=I3", "gedcom7-maximal-i3")
+        self.assertIn(EN["Person.Sex.X"], text)
+        text = self.open("/cgi-bin/tolvar.cmd?D=maximal70tree2&P=I4", "gedcom7-maximal-i4")
+        self.assertIn(EN["Person.Sex.U"], text)
+
+    def test_remarriage(self):
+        text = self.open("/cgi-bin/tolvar.cmd?D=remarriage1&P=I1", "gedcom7-remarriage-i1")
+        for expected in ["John Q Public", "Jane Doe", "Mary Roe", "1 April 1911", "2 May 1912",
+                         "3 June 1913"]:
+            self.assertIn(expected, text)
+        self.open("/cgi-bin/tolvar.cmd?D=remarriage1&V=E%2B", "gedcom7-remarriage-everyone")
+
+    def test_static_page(self):
+        text = self.open("/maximal70tree2.html", "gedcom7-maximal-static")
+        self.assertIn("Maiden Name", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
