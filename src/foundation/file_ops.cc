@@ -1,7 +1,6 @@
 // Open files: opening and creating by name, closing, positions and sizes, reads and writes
 // (positioned ones among them), lines of text, pipes and the handle limit.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,22 +75,6 @@ int ScopedFile::Close() {
 void ScopedFile::Reset(FileHandle h) {
   if (handle_ != NoHandle) CloseFile(handle_);
   handle_ = h;
-}
-
-bool FileMapping::Map(FileHandle h, std::uint64_t size) {
-  Reset();
-  if (h == NoHandle || size == 0 || size > std::numeric_limits<std::size_t>::max()) return false;
-  void* data = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, h, 0);
-  if (data == MAP_FAILED) return false;
-  data_ = data;
-  size_ = static_cast<std::size_t>(size);
-  return true;
-}
-
-void FileMapping::Reset() {
-  if (data_ != nullptr) munmap(data_, size_);
-  data_ = nullptr;
-  size_ = 0;
 }
 
 SysPos GetFilePos(FileHandle h) {

@@ -92,31 +92,6 @@ class ScopedFile {
   FileHandle handle_;
 };
 
-// A read-only, shared mapping of the start of an open file into memory; unmapped when it goes out
-// of scope or is reset. The mapping outlives the handle it was made from. It sees the file's
-// bytes as they are now, and a file cut shorter by someone else while it is mapped must not be
-// read past its new end; files that are only ever replaced by renaming are safe.
-class FileMapping {
- public:
-  FileMapping() = default;
-  ~FileMapping() { Reset(); }
-  FileMapping(const FileMapping&) = delete;
-  FileMapping& operator=(const FileMapping&) = delete;
-
-  // Maps the first `size` bytes of `h` (replacing any mapping held). False when nothing is
-  // mapped: the size is 0, the handle is not open, or the system refuses.
-  bool Map(FileHandle h, std::uint64_t size);
-  [[nodiscard]] bool IsMapped() const { return data_ != nullptr; }
-  // The mapped bytes (Size() of them); null when nothing is mapped.
-  [[nodiscard]] const char* Data() const { return static_cast<const char*>(data_); }
-  [[nodiscard]] std::size_t Size() const { return size_; }
-  void Reset();
-
- private:
-  void* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // ---- Names -------------------------------------------------------------------------------
 
 // True when a file or directory of that name exists; a trailing "/" or "\" is ignored.
