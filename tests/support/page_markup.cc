@@ -239,7 +239,8 @@ bool IsKnownHeaderLine(std::string_view line) {
   constexpr std::string_view kType = "Content-type: text/html; charset=";
   if (line.starts_with(kModified)) return IsHttpDate(line.substr(kModified.size()));
   if (line.starts_with(kType)) return IsCharsetToken(line.substr(kType.size()));
-  return line == "Cache-Control: max-age=3600, must-revalidate" || IsStatusLine(line);
+  return line == "Cache-Control: max-age=3600, must-revalidate" ||
+         line == "Cache-Control: no-store" || line == "Retry-After: 10" || IsStatusLine(line);
 }
 
 }  // namespace

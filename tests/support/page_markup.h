@@ -21,7 +21,8 @@
 // The first problem found in the header lines of a CGI response (`headers`: the text before the
 // empty line, lines ending in CR LF); empty when each line has one of the shapes the program
 // writes: "Status: NNN Reason", "Last-Modified: <HTTP date>", "Cache-Control: max-age=3600,
-// must-revalidate", "Content-type: text/html; charset=<plain token>".
+// must-revalidate" or "Cache-Control: no-store", "Retry-After: 10", "Content-type: text/html;
+// charset=<plain token>".
 [[nodiscard]] std::string FindHeaderProblem(std::string_view headers);
 
 // Splits a CGI response at its empty line and checks both parts; empty when both are sound or
