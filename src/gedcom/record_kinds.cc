@@ -3,6 +3,7 @@
 #include <array>
 
 #include "foundation/ascii_case.h"
+#include "foundation/bounded_text.h"
 
 namespace {
 
@@ -62,12 +63,6 @@ constexpr std::array<FactKind, 14> kFamilyFacts = {{
 
 constexpr std::array<std::string_view, 6> kEditorIdentifiers = {"RIN", "UID",  "_UID",
                                                                 "EXID", "AFN", "_FSFTID"};
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
 
 }  // namespace
 

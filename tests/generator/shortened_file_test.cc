@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -48,21 +49,18 @@ std::string ManyPeople(int count) {
   return text + "0 TRLR\n";
 }
 
-TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
+// Runs the generator on "big" while its header template is a pipe: the run waits in it, after it
+// has opened the database (and built its index) and before it walks the people, until `fileName`
+// has been cut to its size divided by `divisor`. Standard output goes to "stdout.txt". The exit
+// status.
+int GenerateWhileCutting(const std::string& fileName, std::uintmax_t divisor) {
   SetLanguageDirectory(testing_support::SourceDir() + "/lang");
-  const std::string gedcom = ManyPeople(2000);
-  WriteFile("big.GED", gedcom);
-  WriteFile("big.html", "old page");
-  WriteFile("big.html.BAK", "old backup");
-  // The header template is a pipe: the run waits in it, after it has opened the database and
-  // before it walks the people, until the file has been cut to half its size.
-  ASSERT_EQ(mkfifo("header", 0600), 0);
-  std::thread shortener([&gedcom] {
+  if (mkfifo("header", 0600) != 0) return -1;
+  std::thread cutter([&fileName, divisor] {
     const int pipe = open("header", O_WRONLY | O_CLOEXEC);
     if (pipe < 0) return;
-    if (truncate("big.GED", static_cast<off_t>(gedcom.size() / 2)) == 0) {
-      (void)!write(pipe, "<p>header</p>\n", 14);
-    }
+    const auto size = static_cast<off_t>(std::filesystem::file_size(fileName) / divisor);
+    if (truncate(fileName.c_str(), size) == 0) (void)!write(pipe, "<p>header</p>\n", 14);
     close(pipe);
   });
   const int savedOut = dup(STDOUT_FILENO);
@@ -73,8 +71,16 @@ TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
   const int status = GeneratePages(2, argv);
   dup2(savedOut, STDOUT_FILENO);
   close(savedOut);
-  shortener.join();
+  cutter.join();
   SetLanguageDirectory("");
+  return status;
+}
+
+TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
+  WriteFile("big.GED", ManyPeople(2000));
+  WriteFile("big.html", "old page");
+  WriteFile("big.html.BAK", "old backup");
+  const int status = GenerateWhileCutting("big.GED", 2);
 
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ReadFile("big.html").value_or(""), "old page");
@@ -94,7 +100,6 @@ TEST_F(ShortenedDatabase, AFileShortenedWhileThePageIsWrittenKeepsTheOldPage) {
 // The record index cut short in place while the page is written: the lookups after that fail, so
 // the page would lack families; the run ends with a message and the old page stays.
 TEST_F(ShortenedDatabase, AnIndexCutShortWhileThePageIsWrittenKeepsTheOldPage) {
-  SetLanguageDirectory(testing_support::SourceDir() + "/lang");
   std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
   for (int k = 1; k <= 600; ++k) {
     const std::string f = std::to_string(k);
@@ -103,25 +108,7 @@ TEST_F(ShortenedDatabase, AnIndexCutShortWhileThePageIsWrittenKeepsTheOldPage) {
   }
   WriteFile("big.GED", gedcom + "0 TRLR\n");
   WriteFile("big.html", "old page");
-  ASSERT_EQ(mkfifo("header", 0600), 0);
-  std::thread cutter([] {
-    const int pipe = open("header", O_WRONLY | O_CLOEXEC);
-    if (pipe < 0) return;
-    if (truncate("big.IDX", static_cast<off_t>(std::filesystem::file_size("big.IDX") / 3)) == 0) {
-      (void)!write(pipe, "<p>header</p>\n", 14);
-    }
-    close(pipe);
-  });
-  const int savedOut = dup(STDOUT_FILENO);
-  const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  dup2(out, STDOUT_FILENO);
-  close(out);
-  const char* argv[] = {"Vesmark", "big", nullptr};
-  const int status = GeneratePages(2, argv);
-  dup2(savedOut, STDOUT_FILENO);
-  close(savedOut);
-  cutter.join();
-  SetLanguageDirectory("");
+  const int status = GenerateWhileCutting("big.IDX", 3);
 
   EXPECT_EQ(status, 1);
   EXPECT_EQ(ReadFile("big.html").value_or(""), "old page");
