@@ -112,6 +112,21 @@ void WriteSourceRepository(const Page& page, GedcomDatabase* database, std::stri
   WriteNotes(page, database, children, "", 0);
 }
 
+// The end of a source's or repository's details: contacts, notes, the change stamp, then what is
+// left under "other details".
+void WriteRecordEnd(const Page& page, GedcomDatabase* database, RecordList* record,
+                    CitationList* citations) {
+  WriteContacts(page, record);
+  WriteNotes(page, database, record, "Person.Notes", 3);
+  WritePersonChangeStamp(page, record);
+  if (*record) {
+    page.out.Write("<h3>");
+    page.out.Write(GetText(page.language, "Person.OtherDetails"));
+    page.out.Write("</h3>");
+    citations->WriteRawLines(record, 1);
+  }
+}
+
 }  // namespace
 
 std::string SourceTitleOf(const RecordNode* record, std::string_view id) {
@@ -177,33 +192,16 @@ void WriteSourceDetails(const Page& page, GedcomDatabase* database, RecordList* 
     WriteSourceRepository(page, database, value, &children);
     FreeTree(&children);
   }
-  WriteContacts(page, record);
-  WriteNotes(page, database, record, "Person.Notes", 3);
-  WritePersonChangeStamp(page, record);
-  if (*record) {
-    out.Write("<h3>");
-    out.Write(GetText(page.language, "Person.OtherDetails"));
-    out.Write("</h3>");
-    citations->WriteRawLines(record, 1);
-  }
+  WriteRecordEnd(page, database, record, citations);
 }
 
 void WriteRepositoryDetails(const Page& page, GedcomDatabase* database, RecordList* record,
                             CitationList* citations) {
-  OutputSink& out = page.out;
   if (page.style.removesIgnorable) RemoveIgnorable(record);
   std::string value;
   TakeSubRecordText("NAME", record, &value);
   WriteAddress(page, database, record);
-  WriteContacts(page, record);
-  WriteNotes(page, database, record, "Person.Notes", 3);
-  WritePersonChangeStamp(page, record);
-  if (*record) {
-    out.Write("<h3>");
-    out.Write(GetText(page.language, "Person.OtherDetails"));
-    out.Write("</h3>");
-    citations->WriteRawLines(record, 1);
-  }
+  WriteRecordEnd(page, database, record, citations);
 }
 
 void WriteCitedSources(const Page& page) {
