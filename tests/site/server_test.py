@@ -1,6 +1,7 @@
 """Tolvar through a real lighttpd: status, headers and pages of the sample family, the first
 requests on a database without index arriving all at once, and hostile requests."""
 
+import datetime
 import os
 import random
 import re
@@ -143,7 +144,9 @@ class SampleFamilySite(PageChecks):
             ("D=family&V=E", None, EN["Tolvar.ListingAll"], "Marguerite Dubois"),
             ("D=family&V=G", None, EN["Tolvar.ListingAllAll"], "Jean MacLeod"),
             ("D=inlaws&P=I3", None, "Margaret Fairbairn", "Robert Fairbairn"),
-            ("D=family&V=E", "de-DE,de;q=0.9,en;q=0.5", DE["Tolvar.ListingAll"], "Dezember"),
+            # The footer's date of today is written with the month in the page's language.
+            ("D=family&V=E", "de-DE,de;q=0.9,en;q=0.5", DE["Tolvar.ListingAll"],
+             DE["month.%d" % datetime.date.today().month]),
             ("D=FAMILY&P=i1", None, "Thomas Ashworth", "Heinrich Ashworth"),
             ("D=family&V=S", None, EN["Tolvar.ListingSurnames"], "N=van%20der%20Berg"),
             ("D=family&V=S&N=M%C3%BCller", None,
