@@ -66,6 +66,15 @@ bool AtRecordLine(BufferedFile& file, std::string_view id, std::string* line) {
   return lineId && SameIdentifier(*lineId, id);
 }
 
+// The text of a record's level-0 line `line` behind its identifier ("SOUR", "NOTE First line"),
+// converted and decoded as the record's other lines are.
+void KeepRecordText(const GedcomDatabase& db, std::string_view line, std::string* recordText) {
+  const std::optional<std::string_view> lineId = LineIdentifier(line);
+  recordText->assign(lineId ? BehindIdentifier(line, *lineId) : line);
+  if (db.ansel) AnselToUtf8(recordText);
+  DecodeValueEscapes(recordText, db.gedcom7);
+}
+
 }  // namespace
 
 void SetDataDirectory(std::string_view directory) { DataDirectorySetting() = directory; }
@@ -143,7 +152,7 @@ SysPos GetDatabasePosition(const GedcomDatabase& db) { return db.file->GetPositi
 
 void SetDatabasePosition(GedcomDatabase& db, SysPos position) { db.file->SetPosition(position); }
 
-bool SeekRecord(GedcomDatabase* db, std::string_view id) {
+bool SeekRecord(GedcomDatabase* db, std::string_view id, std::string* recordText) {
   if (db == nullptr) return false;
   std::string line;
   // The empty identifier (the first individual) has no key: it is always searched.
@@ -152,7 +161,10 @@ bool SeekRecord(GedcomDatabase* db, std::string_view id) {
       // The index is trusted only when it leads to the record's own level-0 line: after the
       // GEDCOM file has changed, a stored position can land inside a record or on another
       // record's line. Such an index is wrong for other records too.
-      if (AtRecordLine(*db->file, id, &line)) return true;
+      if (AtRecordLine(*db->file, id, &line)) {
+        if (recordText != nullptr) KeepRecordText(*db, line, recordText);
+        return true;
+      }
       DiscardIndex(*db->index);
     } else if (db->index->current || db->index->readFailed) {
       // An index built from the file as it is now lists every record: this one is not there.
@@ -163,14 +175,14 @@ bool SeekRecord(GedcomDatabase* db, std::string_view id) {
       return false;
     }
   }
-  if (ScanForRecord(*db, id)) return true;
+  if (ScanForRecord(*db, id, recordText)) return true;
   // The search may have stopped at an empty line in the middle of the file; the lines behind it
   // belong to no requested record.
   db->file->SetPosition(db->file->BufferedFileSize());
   return false;
 }
 
-bool ScanForRecord(GedcomDatabase& db, std::string_view id) {
+bool ScanForRecord(GedcomDatabase& db, std::string_view id, std::string* recordText) {
   BufferedFile& file = *db.file;
   file.SetPosition(file.StartOfData());
   std::string line;
@@ -182,6 +194,7 @@ bool ScanForRecord(GedcomDatabase& db, std::string_view id) {
     if (!lineId) continue;
     if (id.empty() ? StartsWithTag(BehindIdentifier(line, *lineId), "INDI")
                    : SameIdentifier(*lineId, id)) {
+      if (recordText != nullptr) KeepRecordText(db, line, recordText);
       return true;
     }
   }
@@ -214,9 +227,9 @@ RecordList LoadRecordById(GedcomDatabase* db, std::string_view id) {
     DiscardIndex(*db->index);
     return nullptr;
   }
-  const std::string_view lineId = *LineIdentifier(line);
-  RecordList record = NewRecordNode(BehindIdentifier(line, lineId));
-  DecodeValueEscapes(&record->text, db->gedcom7);
+  std::string text;
+  KeepRecordText(*db, line, &text);
+  RecordList record = NewRecordNode(text);
   ReadRecordTree(db, &record->children);
   return record;
 }

@@ -114,13 +114,15 @@ class ReadPositionGuard {
 // of doubtful age lacks is searched for, and the index stays too. An empty `id` means the first
 // individual of the file; it is always searched for, without the index. True when the record was
 // found; when not, the file is positioned at its end, so that the next ReadRecordTree gives the
-// empty list. Nothing happens for null.
-bool SeekRecord(GedcomDatabase* db, std::string_view id);
+// empty list. Nothing happens for null. When the record was found and `recordText` is given, it
+// receives the text of the record's level-0 line behind the identifier ("INDI", "SOUR",
+// "NOTE First line"), converted and decoded as ReadRecordTree gives the lines below it.
+bool SeekRecord(GedcomDatabase* db, std::string_view id, std::string* recordText = nullptr);
 
 // Searches the file from the start for the level-0 line of record `id` (see SeekRecord) and stops
 // behind it: true. False when a line with empty text, or the end of the file, comes first; the
 // position is then behind that line.
-bool ScanForRecord(GedcomDatabase& db, std::string_view id);
+bool ScanForRecord(GedcomDatabase& db, std::string_view id, std::string* recordText = nullptr);
 
 // The most lines a record tree read here holds (placeholders for skipped levels included). The
 // lines of a longer record after those are read past and left out, as the line readers cut long

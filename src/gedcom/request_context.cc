@@ -9,7 +9,8 @@ bool OpenRequestContext(std::string_view databaseName, std::string_view personId
   opened->personId = CutToCapacity(personId, kIdentifierCapacity);
   if (!OpenDatabase(databaseName, &opened->database, fileName)) return false;
   if (!opened->personId.empty()) {
-    opened->recordFound = SeekRecord(opened->database, opened->personId);
+    opened->recordFound =
+        SeekRecord(opened->database, opened->personId, &opened->recordText);
     ReadRecordTree(opened->database, &opened->person);
   }
   *context = std::move(opened);

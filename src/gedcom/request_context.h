@@ -13,6 +13,9 @@ struct RequestContext {
   std::string personId;  // as the request names it, cut to 23 characters; may be empty
   GedcomDatabase* database = nullptr;  // in the open-database list; closed with the context
   RecordList person;  // the person's sub-records; empty when none was named or found
+  // The text of the found record's level-0 line behind the identifier ("INDI", "SOUR",
+  // "NOTE First line"): the record's kind, and a note record's first line. Empty when none.
+  std::string recordText;
   // A level-0 record of any kind carries personId (false when personId is empty).
   bool recordFound = false;
 };

@@ -5,6 +5,8 @@
 
 #include "foundation/ascii_case.h"
 #include "foundation/html.h"
+#include "gedcom/gedcom_lines.h"
+#include "render/media.h"
 
 namespace {
 
@@ -41,24 +43,33 @@ std::string MediaSourcePath(const GedcomDatabase* database, std::string_view fil
 }
 
 void WriteImage(const Page& page, RecordList* list, std::string_view heading, bool family,
-                const GedcomDatabase* database) {
-  std::string value;
-  RecordList children;
-  if (!TakeSubRecord("OBJE", list, &value, &children)) return;
-  std::string file;
-  if (!TakeSubRecordText("FILE", &children, &file) || file.empty()) return;
-  const std::string path = MediaSourcePath(database, file);
-  std::string title;
-  const bool hasTitle = TakeSubRecordText("TITL", &children, &title);
+                GedcomDatabase* database) {
+  // The first OBJE that is a picture; the others stay for the list of media.
+  RecordList* link = list;
+  Medium medium;
+  for (; *link; link = &(*link)->next) {
+    std::string value = (*link)->text;
+    if (!MatchTag(&value, "OBJE")) continue;
+    RecordList children = CopyTree((*link)->children.get());
+    if (ReadMedium(database, value, &children, &medium) &&
+        IsPicture(medium)) {
+      break;
+    }
+  }
+  if (!*link) return;
+  RecordList taken = std::move(*link);
+  *link = std::move(taken->next);
+  const std::string path = MediaSourcePath(database, medium.file);
   OutputSink& out = page.out;
   out.Write("<img style=\"float: right;\" src=\"");
   WriteHtmlAttribute(out, path);
   out.Write("\" alt=\"");
-  WriteHtmlAttribute(out, path);
+  // A multimedia record's title describes the picture; the design's own OBJE lines give the path.
+  WriteHtmlAttribute(out, medium.fromRecord && !medium.title.empty() ? medium.title : path);
   if (!family) {
     out.Write("\" title=\"");
-    if (hasTitle) {
-      WriteHtmlAttribute(out, title);
+    if (medium.hasTitle) {
+      WriteHtmlAttribute(out, medium.title);
     } else {
       // The heading is page HTML already; only its quotes need references in an attribute.
       for (const char c : heading) {
@@ -69,9 +80,9 @@ void WriteImage(const Page& page, RecordList* list, std::string_view heading, bo
         }
       }
     }
-  } else if (!title.empty()) {
+  } else if (!medium.title.empty()) {
     out.Write("\" title=\"");
-    WriteHtmlAttribute(out, title);
+    WriteHtmlAttribute(out, medium.title);
   }
   out.WriteLine("\">");
 }

@@ -18,10 +18,12 @@
 // last "/".
 [[nodiscard]] std::string MediaSourcePath(const GedcomDatabase* database, std::string_view file);
 
-// Takes the first OBJE out of `*list` and writes its FILE as <img style="float: right;" src=...
+// Takes the first OBJE of `*list` that is a picture (media.h: its own lines, or the multimedia
+// record it points to) out of the list and writes its FILE as <img style="float: right;" src=...
 // alt=... title=...>, with the path MediaSourcePath gives for `database` (null: the design's
-// paths). A person's picture without TITL is titled with `heading` (page HTML, as the person
-// section's heading); a family's picture gets a title only from its TITL. Nothing is written
-// without an OBJE or with an empty FILE; further OBJE lines stay in the list.
+// paths). The alt text is the path, or a multimedia record's title. A person's picture without
+// TITL is titled with `heading` (page HTML, as the person section's heading); a family's picture
+// gets a title only from its TITL. Nothing is written when no OBJE is a picture; the other OBJE
+// lines stay in the list (WriteFurtherMedia lists them).
 void WriteImage(const Page& page, RecordList* list, std::string_view heading, bool family,
-                const GedcomDatabase* database = nullptr);
+                GedcomDatabase* database = nullptr);

@@ -16,6 +16,7 @@
 #include "render/event_details.h"
 #include "render/fact_lines.h"
 #include "render/image.h"
+#include "render/media.h"
 #include "render/no_events.h"
 #include "render/notes.h"
 #include "render/pedigree.h"
@@ -195,7 +196,7 @@ void RemoveHiddenLines(const GedcomDatabase* database, RecordList* record) {
   RecordList* link = record;
   while (*link) {
     const std::string_view tag = LineTag((*link)->text);
-    const bool editors = IsTag(tag, "EXID") || IsTag(tag, "UID");
+    const bool editors = IsEditorIdentifierTag(tag);
     const bool translation = database != nullptr && database->gedcom7 &&
                              (IsTag(tag, "TRAN") || IsTag(tag, "LANG"));
     if (editors || translation) {
@@ -456,6 +457,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     out.EndLine();
     out.Write("<br>");
   }
+  WriteFurtherMedia(page, database, record);
   if (TakeRecordPointer("FAMC", record, &value)) {
     std::string familyId;
     GedcomDatabase* familyDatabase = Resolve(value, database, databases, &familyId);
@@ -532,6 +534,7 @@ void WriteFamilySection(const Page& page, std::uint32_t number, GedcomDatabase* 
   if (HoldsFact(family.get(), FamilyFactKinds())) out.Write("<br>");
   WriteFactLines(page, database, FamilyFactKinds(), {}, &family, &citations);
   WriteNoEvents(page, database, &family, true);
+  WriteFurtherMedia(page, database, &family);
   WriteNotes(page, database, &family, "Person.MarriageNotes", 4);
   if (family) {
     out.Write("<h4>");

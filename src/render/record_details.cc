@@ -5,6 +5,7 @@
 #include "render/change_stamps.h"
 #include "render/event_details.h"
 #include "render/long_text.h"
+#include "render/media.h"
 #include "render/notes.h"
 #include "render/person_links.h"
 #include "render/pointers.h"
@@ -112,11 +113,12 @@ void WriteSourceRepository(const Page& page, GedcomDatabase* database, std::stri
   WriteNotes(page, database, children, "", 0);
 }
 
-// The end of a source's or repository's details: contacts, notes, the change stamp, then what is
-// left under "other details".
+// The end of a source's or repository's details: contacts, media, notes, the change stamp, then
+// what is left under "other details".
 void WriteRecordEnd(const Page& page, GedcomDatabase* database, RecordList* record,
                     CitationList* citations) {
   WriteContacts(page, record);
+  WriteFurtherMedia(page, database, record);
   WriteNotes(page, database, record, "Person.Notes", 3);
   WritePersonChangeStamp(page, record);
   if (*record) {

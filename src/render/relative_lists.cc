@@ -17,8 +17,6 @@
 
 namespace {
 
-// Button texts are looked up into texts of this size.
-constexpr std::size_t kButtonTextCapacity = 256;
 constexpr std::string_view kIndentStep = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
 
 // Where a pointer value leads, starting from `from`: the database that holds the record (null

@@ -8,6 +8,9 @@
 #include "gedcom/database.h"
 #include "render/page.h"
 
+// Button texts are looked up into texts of this size.
+inline constexpr std::size_t kButtonTextCapacity = 256;
+
 // Writes, each line ended with CR LF:
 //   <form method="get" action="tolvar.cmd">
 //   <input type=hidden name="D" value="database">

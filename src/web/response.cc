@@ -13,6 +13,7 @@
 #include "render/page.h"
 #include "render/page_style.h"
 #include "render/person_heading.h"
+#include "render/record_pages.h"
 #include "render/relative_lists.h"
 #include "render/surname_pages.h"
 #include "render/view_form.h"
@@ -241,8 +242,13 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                     .privacy = privacy,
                     .sources = &sources};
     const bool noRecord = answer == Answer::kNoRecord;
-    const std::string title = noRecord ? GetText(language, "Tolvar.RecordNotFound")
-                                       : PageTitle(page, *context, request);
+    // A request for a source, a family or another record that is not a person gets its page.
+    const RecordKind kind = RecordKindOf(context->recordText);
+    const bool recordPage =
+        !noRecord && request.view == ViewKind::Person && context->recordFound && HasRecordPage(kind);
+    const std::string title = noRecord     ? GetText(language, "Tolvar.RecordNotFound")
+                              : recordPage ? RecordPageTitle(page, *context, kind)
+                                           : PageTitle(page, *context, request);
     out.Write(title);
     out.WriteLine("</title>");
     WriteHeadEnd(templates, request, languageCode);
@@ -251,6 +257,8 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
     WritePageTemplate(templates, "header", request.databaseName, languageCode);
     if (noRecord) {
       WriteNoRecordBody(page, *context);
+    } else if (recordPage) {
+      WriteRecordPage(page, *context, kind, title);
     } else {
       WriteBody(page, *context, request, title, surnames);
     }

@@ -398,14 +398,18 @@ TEST_F(DatabaseTest, WalkStopsAtAnEmptyLine) {
   EXPECT_FALSE(NextIndividual(*db, &id, &tree, &level, &line));
 }
 
-TEST_F(DatabaseTest, AnselRecordContentIsConvertedAndLevelZeroLinesAreNot) {
+TEST_F(DatabaseTest, AnselRecordContentAndTheTextOfALevelZeroLineAreConverted) {
   WriteDatabase("ansel.GED",
                 "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME M\xE8uller\n0 @N1@ NOTE M\xE8uller\n");
   GedcomDatabase* db = Open("ansel");
   EXPECT_TRUE(db->ansel);
   EXPECT_EQ(GetCharsetName(db), "UTF-8");
   EXPECT_EQ(Record(db, "I1"), "NAME M\xC3\xBCller\n");
-  EXPECT_EQ(LoadRecordById(db, "N1")->text, "NOTE M\xE8uller");
+  // The first line of a note record is shown as its other lines are.
+  EXPECT_EQ(LoadRecordById(db, "N1")->text, "NOTE M\xC3\xBCller");
+  std::string recordText;
+  EXPECT_TRUE(SeekRecord(db, "N1", &recordText));
+  EXPECT_EQ(recordText, "NOTE M\xC3\xBCller");
 }
 
 TEST_F(DatabaseTest, Utf16DatabaseIsSearchedAndWalkedLikeAnyOther) {

@@ -20,7 +20,7 @@ constexpr char kFamily[] =
     "0 @I1@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 OCCU Miller\n1 BIRT\n2 DATE ABT 1850\n"
     "2 PLAC Leeds\n1 RESI\n2 DATE ABT 1870\n2 PLAC York\n1 FAMS @F1@\n1 NOTE Kind\n2 CONC ly\n"
     "1 CHAN\n2 DATE 1 JAN 2000\n"
-    "0 @I2@ INDI\n1 NAME Anna /Smith/\n1 SEX F\n1 FAMC @F1@\n1 _UID 123\n"
+    "0 @I2@ INDI\n1 NAME Anna /Smith/\n1 SEX F\n1 FAMC @F1@\n1 _NICK Annie\n"
     "0 @I3@ INDI\n1 NAME Secret /Smith/\n1 BIRT\n2 DATE 1900\n1 RESN privacy\n"
     "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n1 CHIL @other:I9@\n"
     "0 TRLR\n";
@@ -117,7 +117,7 @@ TEST_F(StaticPage, TheWholePageOfASmallFamily) {
                        "  |----Anna Smith\n"
                        "</PRE>\n"
                        "<p>Father: &nbsp;<a href=#I1>John Smith</a>\n"
-                       "<h3>Other details</h3><br>&nbsp;&nbsp;&nbsp;&nbsp;_UID 123\n"
+                       "<h3>Other details</h3><br>&nbsp;&nbsp;&nbsp;&nbsp;_NICK Annie\n"
                        "<br><hr>\n"
                        // A private person: anchor, heading and the line that says so.
                        "<a name=\"I3\"></a><h2>Secret Smith&nbsp;&nbsp;1900 - </h2>\n"

@@ -156,6 +156,7 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       JohnsChart(a) +                             // width 75, links in the pages
       "[residence]1900<br>" + Nbsp(4) +
       "Boston\r\n<br>"
+      "[media] <a href=\"/images/john.jpg\">C:/p/john.jpg</a><br>\r\n"  // no picture: a link
       "<p>[father] &nbsp;" +
       a("I2") + "Peter Smith</a><br>[mother] " + a("I3") +
       "Mary Jones</a>\r\n"
@@ -175,17 +176,14 @@ TEST_F(PersonSectionTest, GeneratorPageDiffersOnlyWhereItsStyleSays) {
       "<a href=other.html#I1>Other Person</a>\r\n"  // no <br> after
       "<p>[p-divorced]1880\r\n"                     // DIVF taken as the divorce
       "<br>[divorce] \r\n<br>"                       // the DIV after it in words
-      "<h4>[family notes]</h4>\r\n<p>\r\nFamily note\r\n</p>\r\n"
-      "<h4>[other family]</h4><br>" +
-      Nbsp(4) + "_UID x\r\n<br>" + Nbsp(4) + "OBJE\r\n<br>" + Nbsp(8) +
-      "FILE fam.jpg\r\n"
+      "[media] <a href=\"/images/fam.jpg\">fam.jpg</a><br>\r\n"
+      "<h4>[family notes]</h4>\r\n<p>\r\nFamily note\r\n</p>\r\n"  // no editors' _UID
       "<h3>[family]     2</h3>"                                     // number in five places
       "<h3>[notes]</h3>\r\n<p>\r\nA &lt;note&gt;here\r\n</p>\r\n"  // joined by a space
       "<br><font size=-1>([changed] 1 JAN 2000)</font><br>"
-      "<h3>[other]</h3>"  // ignorable lines, OBJE, ALIA, …
+      "<h3>[other]</h3>"  // ALIA, … (editors' identifiers are never shown)
       "<br>" +
-      Nbsp(4) + "_UID 123\r\n<br>" + Nbsp(4) + "RIN 7\r\n<br>" + Nbsp(4) + "OBJE\r\n" + "<br>" +
-      Nbsp(8) + "FILE C:/p/john.jpg\r\n<br>" + Nbsp(4) + "ALIA Jack &lt;J&gt;\r\n" + "<br>" +
+      Nbsp(4) + "ALIA Jack &lt;J&gt;\r\n" + "<br>" +
       Nbsp(4) + "CONF\r\n<br>" + Nbsp(8) +
       "DATE 1865\r\n<br>" + Nbsp(4) + "REFN 42\r\n";
   EXPECT_EQ(Section(kGeneratorPage, "I1", "", "ignored"), expected);
