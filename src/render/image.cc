@@ -51,8 +51,7 @@ void WriteImage(const Page& page, RecordList* list, std::string_view heading, bo
     std::string value = (*link)->text;
     if (!MatchTag(&value, "OBJE")) continue;
     RecordList children = CopyTree((*link)->children.get());
-    if (ReadMedium(database, value, &children, &medium) &&
-        IsPicture(medium)) {
+    if (ReadMedium(database, value, &children, &medium) && IsPicture(medium)) {
       break;
     }
   }

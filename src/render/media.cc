@@ -15,8 +15,8 @@ namespace {
 // Image formats of GEDCOM 5.5 and 5.5.1 FORM values, and the subtypes of "image/…" media types
 // of GEDCOM 7 that browsers show.
 constexpr std::array<std::string_view, 14> kImageForms = {
-    "bmp", "gif", "jpg", "jpeg", "png", "tif", "tiff", "pcx",
-    "webp", "svg", "svg+xml", "avif", "pjpeg", "x-ms-bmp"};
+    "bmp", "gif",  "jpg", "jpeg",    "png",  "tif",   "tiff",
+    "pcx", "webp", "svg", "svg+xml", "avif", "pjpeg", "x-ms-bmp"};
 
 // The value of `text` in lower case, letters a to z, with blanks trimmed.
 std::string Folded(std::string_view text) {
@@ -49,7 +49,8 @@ void TakeOwnTitleAndForm(RecordList* lines, Medium* medium) {
     medium->title = value;
     medium->hasTitle = true;
   }
-  if (TakeSubRecordText("FORM", lines, &value) && medium->form.empty()) medium->form = Folded(value);
+  if (TakeSubRecordText("FORM", lines, &value) && medium->form.empty())
+    medium->form = Folded(value);
 }
 
 }  // namespace

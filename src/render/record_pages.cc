@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/html.h"
+#include "gedcom/gedcom_lines.h"
 #include "render/change_stamps.h"
 #include "render/citations.h"
 #include "render/image.h"
@@ -181,18 +182,9 @@ void WriteFamilyRecord(const Page& page, RequestContext& context, RecordList* re
 
 }  // namespace
 
-bool HasRecordPage(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::kFamily:
-    case RecordKind::kSource:
-    case RecordKind::kRepository:
-    case RecordKind::kNote:
-    case RecordKind::kSharedNote:
-    case RecordKind::kMedia:
-      return true;
-    default:
-      return false;
-  }
+bool HasRecordPage(std::string_view recordText) {
+  // A tag that merely begins with INDI is read as a person's record, as the design reads it.
+  return RecordKindOf(recordText) != RecordKind::kIndividual && !StartsWithTag(recordText, "INDI");
 }
 
 std::string RecordPageTitle(const Page& page, RequestContext& context, RecordKind kind) {
@@ -201,6 +193,7 @@ std::string RecordPageTitle(const Page& page, RequestContext& context, RecordKin
     case RecordKind::kSource:
       return HtmlText(SourceTitleOf(record, context.personId));
     case RecordKind::kRepository:
+    case RecordKind::kSubmitter:
       return HtmlText(RepositoryNameOf(record, context.personId));
     case RecordKind::kMedia: {
       RecordList copy = CopyTree(record);
@@ -219,8 +212,11 @@ std::string RecordPageTitle(const Page& page, RequestContext& context, RecordKin
       if (couple.empty()) couple = HtmlText(context.personId);
       return GetTextWithHtml(page, "Record.Family", couple);
     }
-    default:
+    case RecordKind::kNote:
+    case RecordKind::kSharedNote:
       return GetTextWithHtml(page, "Record.Note", HtmlText(context.personId));
+    default:
+      return GetTextWithHtml(page, "Record.Other", HtmlText(context.personId));
   }
 }
 
@@ -237,6 +233,7 @@ void WriteRecordPage(const Page& page, RequestContext& context, RecordKind kind,
       citations.WriteList(3);
       break;
     case RecordKind::kRepository:
+    case RecordKind::kSubmitter:
       WriteRepositoryDetails(page, database, record, &citations);
       citations.WriteList(3);
       break;
@@ -246,8 +243,13 @@ void WriteRecordPage(const Page& page, RequestContext& context, RecordKind kind,
     case RecordKind::kFamily:
       WriteFamilyRecord(page, context, record);
       break;
-    default:
+    case RecordKind::kNote:
+    case RecordKind::kSharedNote:
       WriteNoteRecord(page, context, record, &citations);
+      break;
+    default:
+      // A record of a kind no page knows (an extension's own records): its lines raw.
+      WriteRecordRest(page, database, record, &citations);
       break;
   }
   FreeTree(record);

@@ -244,8 +244,8 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
     const bool noRecord = answer == Answer::kNoRecord;
     // A request for a source, a family or another record that is not a person gets its page.
     const RecordKind kind = RecordKindOf(context->recordText);
-    const bool recordPage =
-        !noRecord && request.view == ViewKind::Person && context->recordFound && HasRecordPage(kind);
+    const bool recordPage = !noRecord && request.view == ViewKind::Person && context->recordFound &&
+                            HasRecordPage(context->recordText);
     const std::string title = noRecord     ? GetText(language, "Tolvar.RecordNotFound")
                               : recordPage ? RecordPageTitle(page, *context, kind)
                                            : PageTitle(page, *context, request);

@@ -53,6 +53,21 @@ const HostileField kFields[] = {
     {"change stamp", "1 CHAN\n2 DATE {}\n3 TIME {}\n"},
     {"pointer values", "1 ASSO @{}@\n1 FAMS @F{}@\n"},
     {"database names in pointers", "1 FAMS @x{}:F1@\n1 FAMS @{}:F9@\n"},
+    {"sources and citations",
+     "1 SOUR @S1@\n2 PAGE {}\n2 DATA\n3 DATE {}\n3 TEXT {}\n2 QUAY {}\n2 NOTE {}\n"
+     "1 SOUR {}\n2 CONT {}\n",
+     "1 CHAR UTF-8",
+     "0 @S1@ SOUR\n1 TITL {}\n1 ABBR {}\n1 AUTH {}\n1 PUBL {}\n1 TEXT {}\n1 REPO @R1@\n"
+     "2 CALN {}\n3 MEDI {}\n1 OBJE\n2 FILE {}\n"
+     "0 @R1@ REPO\n1 NAME {}\n1 ADDR {}\n1 WWW javascript:alert(4)\n1 WWW {}\n1 EMAIL {}\n"},
+    {"media records", "1 OBJE @M1@\n2 TITL {}\n1 OBJE @M2@\n1 OBJE @M3@\n1 WWW {}\n",
+     "1 CHAR UTF-8",
+     "0 @M1@ OBJE\n1 FILE {}\n2 FORM {}\n2 TITL {}\n"
+     "0 @M2@ OBJE\n1 FILE javascript:alert(5)\n2 FORM URL\n"
+     "0 @M3@ OBJE\n1 FILE https://example.org/{}\n2 FORM image/jpeg\n1 NOTE {}\n"},
+    {"shared notes", "1 SNOTE @N2@\n", "1 GEDC\n2 VERS 7.0",
+     "0 @N2@ SNOTE {}\n1 MIME text/html\n1 CONT <a href=\"javascript:x\">{}</a>\n"},
+    {"families", "", "1 CHAR UTF-8", "0 @F9@ FAM\n1 HUSB @I4@\n1 ENGA {}\n2 DATE {}\n"},
 };
 
 // The attack put in for every "{}".
@@ -90,6 +105,10 @@ const char* const kQueries[] = {
     "D=family&V=E%2B",     "D=family&V=G",       "D=family&V=G%2B",
     "D=family&V=S",        "D=family&V=S&L=S",   "D=family&V=S&N=Smith",
     "D=family&P=I2",       "D=family&P=F2",      "D=family&P=N1",
+    // The pages of records that are not people.
+    "D=family&P=S1",       "D=family&P=R1",      "D=family&P=M1",
+    "D=family&P=M2",       "D=family&P=M3",      "D=family&P=N2",
+    "D=family&P=F9",
 };
 
 // The check itself: the design's markup passes, anything a value could smuggle in does not.

@@ -54,6 +54,7 @@ inline constexpr std::string_view kLanguageFile =
     "Source.ShortTitle \"[short] \"\nSource.Repository \"[repository] \"\n"
     "Source.CallNumber \"[call number] \"\nRecord.Web \"[web] \"\nRecord.Email \"[email] \"\n"
     "Media.Link \"[media] \"\nRecord.Note [note %a]\nRecord.Family [family of %a]\n"
+    "Record.Other [record %a]\n"
     // GEDCOM 7
     "Person.Unknown [unknown]\nPerson.UnknownPhrase [unknown: %a]\n"
     "Date.BCE %a BCE\nDate.calendar %a [%b]\nCalendar.JULIAN julian\nCalendar.FRENCH_R french\n"
