@@ -169,9 +169,14 @@ std::string CitationList::TakeMarks(RecordList* list) {
   std::string html;
   std::string value;
   RecordList children;
+  // A line that cites one source twice (an export may repeat a citation) shows its mark once.
+  std::vector<std::size_t> numbers;
   while (TakeSubRecord("SOUR", list, &value, &children)) {
-    AppendMark(Add(value, std::move(children)), &html);
+    const std::size_t number = Add(value, std::move(children));
     children.reset();
+    if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) continue;
+    numbers.push_back(number);
+    AppendMark(number, &html);
   }
   return html;
 }
@@ -219,8 +224,8 @@ void CitationList::WriteTitle(const Entry& entry) {
     read = ReadSourceSummary(entry.database, entry.id);
     summary = &read;
   }
-  const std::string_view title = summary->title.empty() ? std::string_view(entry.id)
-                                                          : std::string_view(summary->title);
+  const std::string_view title =
+      summary->title.empty() ? std::string_view(entry.id) : std::string_view(summary->title);
   if (!summary->found) {
     WriteHtmlText(out, title);
     return;

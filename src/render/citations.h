@@ -88,7 +88,7 @@ class CitationList {
   CitationList& operator=(const CitationList&) = delete;
 
   // Takes every SOUR line out of `*list` (the sub-records of a record, a name or an event) and
-  // gives the marks of their citations as page HTML, empty when there is none.
+  // gives the marks of their citations as page HTML (each number once), empty when there is none.
   [[nodiscard]] std::string TakeMarks(RecordList* list);
 
   // Writes the marks of TakeMarks.

@@ -5,6 +5,7 @@
 #include "foundation/html.h"
 #include "render/ages.h"
 #include "render/dates.h"
+#include "render/long_text.h"
 #include "render/notes.h"
 
 namespace {
@@ -109,7 +110,9 @@ void WriteFactLines(const Page& page, GedcomDatabase* database, std::span<const 
     RecordList fact = std::move(*link);
     *link = std::move(fact->next);
     const std::string_view text = fact->text;
-    const std::string value(text.size() > tag.size() ? text.substr(tag.size() + 1) : "");
+    std::string value(text.size() > tag.size() ? text.substr(tag.size() + 1) : "");
+    // An attribute's value (a census entry, a description) may go on over CONC and CONT lines.
+    AppendContinuations(&fact->children, &value);
     WriteFactLine(page, database, *kind, value, &fact->children, citations);
   }
 }

@@ -62,9 +62,11 @@ class CitationsTest : public render_testing::RenderTest {
 // words in record order, the family's facts and sources, and the two lists of sources.
 TEST_F(CitationsTest, CgiSectionWritesFactsInWordsAndSourcesAsFootnotes) {
   const std::string expected =
-      "<h2>Ann Lee<a name=\"cite1.1\" href=\"#source1.1\">[1]</a><a name=\"cite1.2\" href=\"#source1.2\">[2]</a></h2>\r\n"
+      "<h2>Ann Lee<a name=\"cite1.1\" href=\"#source1.1\">[1]</a><a name=\"cite1.2\" "
+      "href=\"#source1.2\">[2]</a></h2>\r\n"
       "[sex]F<a href=\"#source1.2\">[2]</a>\r\n"
-      "<P>[born-f]3 March 1850&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;York<a name=\"cite1.3\" href=\"#source1.3\">[3]</a>\r\n"
+      "<P>[born-f]3 March 1850&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;York<a "
+      "name=\"cite1.3\" href=\"#source1.3\">[3]</a>\r\n"
       "<br>[died-f]1900, [cause] Fever<a name=\"cite1.4\" href=\"#source1.4\">[4]</a>\r\n"
       "<br>[birth] about 1851<a name=\"cite1.5\" href=\"#source1.5\">[5]</a>\r\n"
       "<br>[adoption] between 1852 and 1853, [age] 2 years, [agency] Court\r\n"
@@ -76,33 +78,47 @@ TEST_F(CitationsTest, CgiSectionWritesFactsInWordsAndSourcesAsFootnotes) {
       "<br><PRE>\r\n"
       "</PRE>\r\n"
       "[residence]<br>&nbsp;&nbsp;&nbsp;&nbsp;York<a href=\"#source1.3\">[3]</a>\r\n"
-      "<br><h3>[family]<a name=\"cite2.1\" href=\"#source2.1\">[1]</a></h3>[married]1870<a name=\"cite2.2\" href=\"#source2.2\">[2]</a>\r\n"
+      "<br><h3>[family]<a name=\"cite2.1\" href=\"#source2.1\">[1]</a></h3>[married]1870<a "
+      "name=\"cite2.2\" href=\"#source2.2\">[2]</a>\r\n"
       "<br>[husband]<a href=\"tolvar.cmd?D=research&P=I2\">Bob Lee</a>\r\n"
       "<br>[engaged] 1869<a name=\"cite2.3\" href=\"#source2.3\">[3]</a>\r\n"
       "<br>[children count] 3\r\n"
       "<br><h4>[sources]</h4>\r\n"
-      "<a name=\"source2.1\" href=\"#cite2.1\">[1]</a> <a href=\"tolvar.cmd?D=research&P=S3\">\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
+      "<a name=\"source2.1\" href=\"#cite2.1\">[1]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S3\">\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
       "<br>\r\n"
-      "<a name=\"source2.2\" href=\"#cite2.2\">[2]</a> <a href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
+      "<a name=\"source2.2\" href=\"#cite2.2\">[2]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
       "<br>\r\n"
-      "<a name=\"source2.3\" href=\"#cite2.3\">[3]</a> <a href=\"tolvar.cmd?D=research&P=S2\">Civil record</a>\r\n"
+      "<a name=\"source2.3\" href=\"#cite2.3\">[3]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S2\">Civil record</a>\r\n"
       "<br>\r\n"
       "<h3>[sources]</h3>\r\n"
-      "<a name=\"source1.1\" href=\"#cite1.1\">[1]</a> <a href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
+      "<a name=\"source1.1\" href=\"#cite1.1\">[1]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
       "<br>\r\n"
-      "<a name=\"source1.2\" href=\"#cite1.2\">[2]</a> <a href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900. [page] p. 5\r\n"
+      "<a name=\"source1.2\" href=\"#cite1.2\">[2]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900. [page] "
+      "p. 5\r\n"
       "<br>\r\n"
-      "<a name=\"source1.3\" href=\"#cite1.3\">[3]</a> <a href=\"tolvar.cmd?D=research&P=S2\">Civil record</a>. [page] Entry &lt;12&gt;. [date] 1 April 1850. [text] Born at &lt;home&gt;, today. [quality] [primary]\r\n"
+      "<a name=\"source1.3\" href=\"#cite1.3\">[3]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S2\">Civil record</a>. [page] Entry &lt;12&gt;. [date] 1 "
+      "April 1850. [text] Born at &lt;home&gt;, today. [quality] [primary]\r\n"
       "<br>\r\n"
       "<p>\r\n"
       "Seen &amp; checked</p>\r\n"
-      "<a name=\"source1.4\" href=\"#cite1.4\">[4]</a> <a href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900. [page] p. 9\r\n"
+      "<a name=\"source1.4\" href=\"#cite1.4\">[4]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S1\">Parish &lt;register&gt;</a>, Vicar, York 1900. [page] "
+      "p. 9\r\n"
       "<br>\r\n"
       "<a name=\"source1.5\" href=\"#cite1.5\">[5]</a> Family bible of the Lees\r\n"
       "<br>\r\n"
-      "<a name=\"source1.6\" href=\"#cite1.6\">[6]</a> <a href=\"tolvar.cmd?D=other&P=S9\">Other archive</a>\r\n"
+      "<a name=\"source1.6\" href=\"#cite1.6\">[6]</a> <a href=\"tolvar.cmd?D=other&P=S9\">Other "
+      "archive</a>\r\n"
       "<br>\r\n"
-      "<a name=\"source1.7\" href=\"#cite1.7\">[7]</a> <a href=\"tolvar.cmd?D=research&P=S3\">\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>. [page] javascript:alert(2)\r\n"
+      "<a name=\"source1.7\" href=\"#cite1.7\">[7]</a> <a "
+      "href=\"tolvar.cmd?D=research&P=S3\">\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>. [page] "
+      "javascript:alert(2)\r\n"
       "<br>\r\n";
   EXPECT_EQ(Section(kCgiPage), expected);
 }
@@ -111,9 +127,11 @@ TEST_F(CitationsTest, CgiSectionWritesFactsInWordsAndSourcesAsFootnotes) {
 // page, and lines left for the other details keep the marks of their citations.
 TEST_F(CitationsTest, GeneratedSectionLinksTitlesToTheSourcesAtTheEndOfThePage) {
   const std::string expected =
-      "<a name=\"I1\"></a><h2>Ann Lee&nbsp;&nbsp; 1850 - 1900<a name=\"cite1.1\" href=\"#source1.1\">[1]</a><a name=\"cite1.2\" href=\"#source1.2\">[2]</a></h2>\r\n"
+      "<a name=\"I1\"></a><h2>Ann Lee&nbsp;&nbsp; 1850 - 1900<a name=\"cite1.1\" "
+      "href=\"#source1.1\">[1]</a><a name=\"cite1.2\" href=\"#source1.2\">[2]</a></h2>\r\n"
       "[sex]F<a href=\"#source1.2\">[2]</a>\r\n"
-      "<P>[born-f]3 MAR 1850&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;York<a name=\"cite1.3\" href=\"#source1.3\">[3]</a>\r\n"
+      "<P>[born-f]3 MAR 1850&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;York<a "
+      "name=\"cite1.3\" href=\"#source1.3\">[3]</a>\r\n"
       "<br>[died-f]1900, [cause] Fever<a name=\"cite1.4\" href=\"#source1.4\">[4]</a>\r\n"
       "<br>[birth] ABT 1851<a name=\"cite1.5\" href=\"#source1.5\">[5]</a>\r\n"
       "<br>[adoption] BET 1852 AND 1853, [age] 2 years, [agency] Court\r\n"
@@ -125,37 +143,50 @@ TEST_F(CitationsTest, GeneratedSectionLinksTitlesToTheSourcesAtTheEndOfThePage) 
       "<br><PRE>\r\n"
       "</PRE>\r\n"
       "[residence]<br>&nbsp;&nbsp;&nbsp;&nbsp;York<a href=\"#source1.3\">[3]</a>\r\n"
-      "<br><h3>[family]<a name=\"cite2.1\" href=\"#source2.1\">[1]</a></h3>[p-married]1870<a name=\"cite2.2\" href=\"#source2.2\">[2]</a>\r\n"
+      "<br><h3>[family]<a name=\"cite2.1\" href=\"#source2.1\">[1]</a></h3>[p-married]1870<a "
+      "name=\"cite2.2\" href=\"#source2.2\">[2]</a>\r\n"
       "<br>[husband]<a href=#I2>Bob Lee</a>\r\n"
       "<br>[engaged] 1869<a name=\"cite2.3\" href=\"#source2.3\">[3]</a>\r\n"
       "<br>[children count] 3\r\n"
       "<br><h4>[sources]</h4>\r\n"
-      "<a name=\"source2.1\" href=\"#cite2.1\">[1]</a> <a href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
+      "<a name=\"source2.1\" href=\"#cite2.1\">[1]</a> <a "
+      "href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
       "<br>\r\n"
-      "<a name=\"source2.2\" href=\"#cite2.2\">[2]</a> <a href=#source:S1>Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
+      "<a name=\"source2.2\" href=\"#cite2.2\">[2]</a> <a href=#source:S1>Parish "
+      "&lt;register&gt;</a>, Vicar, York 1900\r\n"
       "<br>\r\n"
       "<a name=\"source2.3\" href=\"#cite2.3\">[3]</a> <a href=#source:S2>Civil record</a>\r\n"
       "<br>\r\n"
-      "<h3>[other]</h3><br>&nbsp;&nbsp;&nbsp;&nbsp;_MYTAG x<a name=\"cite1.8\" href=\"#source1.8\">[8]</a>\r\n"
+      "<h3>[other]</h3><br>&nbsp;&nbsp;&nbsp;&nbsp;_MYTAG x<a name=\"cite1.8\" "
+      "href=\"#source1.8\">[8]</a>\r\n"
       "<h3>[sources]</h3>\r\n"
-      "<a name=\"source1.1\" href=\"#cite1.1\">[1]</a> <a href=#source:S1>Parish &lt;register&gt;</a>, Vicar, York 1900\r\n"
+      "<a name=\"source1.1\" href=\"#cite1.1\">[1]</a> <a href=#source:S1>Parish "
+      "&lt;register&gt;</a>, Vicar, York 1900\r\n"
       "<br>\r\n"
-      "<a name=\"source1.2\" href=\"#cite1.2\">[2]</a> <a href=#source:S1>Parish &lt;register&gt;</a>, Vicar, York 1900. [page] p. 5\r\n"
+      "<a name=\"source1.2\" href=\"#cite1.2\">[2]</a> <a href=#source:S1>Parish "
+      "&lt;register&gt;</a>, Vicar, York 1900. [page] p. 5\r\n"
       "<br>\r\n"
-      "<a name=\"source1.3\" href=\"#cite1.3\">[3]</a> <a href=#source:S2>Civil record</a>. [page] Entry &lt;12&gt;. [date] 1 APR 1850. [text] Born at &lt;home&gt;, today. [quality] [primary]\r\n"
+      "<a name=\"source1.3\" href=\"#cite1.3\">[3]</a> <a href=#source:S2>Civil record</a>. [page] "
+      "Entry &lt;12&gt;. [date] 1 APR 1850. [text] Born at &lt;home&gt;, today. [quality] "
+      "[primary]\r\n"
       "<br>\r\n"
       "<p>\r\n"
       "Seen &amp; checked\r\n"
       "</p>\r\n"
-      "<a name=\"source1.4\" href=\"#cite1.4\">[4]</a> <a href=#source:S1>Parish &lt;register&gt;</a>, Vicar, York 1900. [page] p. 9\r\n"
+      "<a name=\"source1.4\" href=\"#cite1.4\">[4]</a> <a href=#source:S1>Parish "
+      "&lt;register&gt;</a>, Vicar, York 1900. [page] p. 9\r\n"
       "<br>\r\n"
       "<a name=\"source1.5\" href=\"#cite1.5\">[5]</a> Family bible of the Lees\r\n"
       "<br>\r\n"
-      "<a name=\"source1.6\" href=\"#cite1.6\">[6]</a> <a href=#source:other:S9>Other archive</a>\r\n"
+      "<a name=\"source1.6\" href=\"#cite1.6\">[6]</a> <a href=#source:other:S9>Other "
+      "archive</a>\r\n"
       "<br>\r\n"
-      "<a name=\"source1.7\" href=\"#cite1.7\">[7]</a> <a href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>. [page] javascript:alert(2)\r\n"
+      "<a name=\"source1.7\" href=\"#cite1.7\">[7]</a> <a "
+      "href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>. [page] "
+      "javascript:alert(2)\r\n"
       "<br>\r\n"
-      "<a name=\"source1.8\" href=\"#cite1.8\">[8]</a> <a href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
+      "<a name=\"source1.8\" href=\"#cite1.8\">[8]</a> <a "
+      "href=#source:S3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</a>\r\n"
       "<br>\r\n"
       "<h2>[sources]</h2>\r\n"
       "<a name=\"source:S3\"></a><h3>\"&gt;&lt;script&gt;alert(1)&lt;/script&gt;</h3>\r\n"
@@ -218,3 +249,44 @@ TEST_F(CitationsTest, PrivatePersonShowsNoCitations) {
 }
 
 }  // namespace
+
+// An attribute's value that goes on over CONC and CONT lines is written whole in its fact line,
+// in both page styles, and none of its continuations is left raw.
+TEST_F(CitationsTest, AFactsValueKeepsItsContinuations) {
+  Database("census",
+           "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 CENS Lee, Ann head 48; Tom son \n2 CONC 16\n"
+           "2 CONT Mary dau 9\n2 DATE 1920\n1 DSCR Tall, \n2 CONC dark hair\n0 TRLR\n");
+  GedcomDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDatabase("census", &db));
+  for (const PageStyle* style : {&kCgiPage, &kGeneratorPage}) {
+    RecordList record = ReadRecordById(db, "I1");
+    const std::string page = Render(*style, [&](const Page& written) {
+      WritePersonSection(written, "I1", db, &record, "", "Ann Lee", nullptr);
+    });
+    EXPECT_NE(page.find("[census] Lee, Ann head 48; Tom son 16 Mary dau 9, 1920"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(page.find("Tall, dark hair"), std::string::npos) << page;
+    EXPECT_EQ(page.find("CONC"), std::string::npos) << page;
+    EXPECT_EQ(page.find("CONT"), std::string::npos) << page;
+  }
+}
+
+// An export that repeats a citation on one line gets one mark there; the entry is listed once.
+TEST_F(CitationsTest, ALineCitingOneSourceTwiceShowsOneMark) {
+  Database("twice",
+           "0 HEAD\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1850\n2 SOUR @S1@\n3 PAGE 5\n"
+           "2 SOUR @S1@\n3 PAGE 5\n2 SOUR @S2@\n0 @S1@ SOUR\n1 TITL One\n0 @S2@ SOUR\n1 TITL Two\n"
+           "0 TRLR\n");
+  GedcomDatabase* db = nullptr;
+  ASSERT_TRUE(OpenDatabase("twice", &db));
+  RecordList record = ReadRecordById(db, "I1");
+  const std::string page = Render(kCgiPage, [&](const Page& written) {
+    WritePersonSection(written, "I1", db, &record, "", "Ann Lee", nullptr);
+  });
+  EXPECT_NE(page.find("1850<a name=\"cite1.1\" href=\"#source1.1\">[1]</a>"
+                      "<a name=\"cite1.2\" href=\"#source1.2\">[2]</a>\r\n"),
+            std::string::npos)
+      << page;
+  EXPECT_EQ(page.find("source1.3"), std::string::npos);
+}
