@@ -23,20 +23,6 @@ void DecodeValueEscapes(std::string* text, bool gedcom7) {
 }
 
 void DecodeTreeEscapes(RecordNode* list, bool gedcom7) {
-  // The successors of the nodes whose children are being decoded, innermost last.
-  std::vector<RecordNode*> resume;
-  RecordNode* node = list;
-  while (node != nullptr) {
-    DecodeValueEscapes(&node->text, gedcom7);
-    if (node->children) {
-      resume.push_back(node->next.get());
-      node = node->children.get();
-      continue;
-    }
-    node = node->next.get();
-    while (node == nullptr && !resume.empty()) {
-      node = resume.back();
-      resume.pop_back();
-    }
-  }
+  WalkTree(list,
+           [gedcom7](RecordNode& node, std::size_t) { DecodeValueEscapes(&node.text, gedcom7); });
 }

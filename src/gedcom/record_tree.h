@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct RecordNode;
 // A list of sibling lines in file order; null is the empty list (no data).
@@ -88,6 +89,30 @@ void RemoveIgnorable(RecordList* list);
 
 // Frees every node of `list` and their descendants; `list` becomes empty.
 void FreeTree(RecordList* list);
+
+// Calls `visit(node, depth)` for every node of `list` and below in file order, each before its
+// children (depth 0 for the nodes of `list` itself), without recursion, so that the deepest
+// record cannot exhaust the stack. `visit` may change the children of the node it is given
+// before they are walked. `Node` is RecordNode or const RecordNode.
+template <typename Node, typename Visit>
+void WalkTree(Node* list, const Visit& visit) {
+  // The successors of the nodes whose children are being walked, innermost last.
+  std::vector<Node*> resume;
+  Node* node = list;
+  while (node != nullptr) {
+    visit(*node, resume.size());
+    if (node->children) {
+      resume.push_back(node->next.get());
+      node = node->children.get();
+      continue;
+    }
+    node = node->next.get();
+    while (node == nullptr && !resume.empty()) {
+      node = resume.back();
+      resume.pop_back();
+    }
+  }
+}
 
 // True when `list` is not empty.
 [[nodiscard]] bool RecordExists(const RecordNode* list);

@@ -184,29 +184,13 @@ std::string CitationList::TakeMarks(RecordList* list) {
 void CitationList::WriteMarks(RecordList* list) { page_.out.Write(TakeMarks(list)); }
 
 void CitationList::WriteRawLines(RecordList* list, std::uint32_t indent) {
-  OutputSink& out = page_.out;
-  // The successors of the nodes whose children are being written, innermost last.
-  std::vector<RecordNode*> resume;
-  RecordNode* node = list->get();
-  while (node != nullptr) {
-    const std::string marks = TakeMarks(&node->children);
-    out.Write("<br>");
-    const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
-    for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
-    WriteRawLineText(page_, node->text);
-    out.Write(marks);
-    out.EndLine();
-    if (node->children) {
-      resume.push_back(node->next.get());
-      node = node->children.get();
-      continue;
-    }
-    node = node->next.get();
-    while (node == nullptr && !resume.empty()) {
-      node = resume.back();
-      resume.pop_back();
-    }
-  }
+  WalkTree(list->get(), [&](RecordNode& node, std::size_t depth) {
+    const std::string marks = TakeMarks(&node.children);
+    WriteRawLineStart(page_, indent + depth);
+    WriteRawLineText(page_, node.text);
+    page_.out.Write(marks);
+    page_.out.EndLine();
+  });
   FreeTree(list);
 }
 

@@ -16,26 +16,15 @@ void WriteRawLineText(const Page& page, std::string_view text) {
   WriteHtmlText(page.out, text);
 }
 
+void WriteRawLineStart(const Page& page, std::uint64_t levels) {
+  page.out.Write("<br>");
+  for (std::uint64_t i = 0; i < 4 * levels; ++i) page.out.Write("&nbsp;");
+}
+
 void WriteRawTree(const Page& page, const RecordNode* list, std::uint32_t indent) {
-  OutputSink& out = page.out;
-  // The successors of the nodes whose children are being written, innermost last.
-  std::vector<const RecordNode*> resume;
-  const RecordNode* node = list;
-  while (node != nullptr) {
-    out.Write("<br>");
-    const std::uint64_t spaces = 4 * (std::uint64_t{indent} + resume.size());
-    for (std::uint64_t i = 0; i < spaces; ++i) out.Write("&nbsp;");
-    WriteRawLineText(page, node->text);
-    out.EndLine();
-    if (node->children) {
-      resume.push_back(node->next.get());
-      node = node->children.get();
-      continue;
-    }
-    node = node->next.get();
-    while (node == nullptr && !resume.empty()) {
-      node = resume.back();
-      resume.pop_back();
-    }
-  }
+  WalkTree(list, [&](const RecordNode& node, std::size_t depth) {
+    WriteRawLineStart(page, indent + depth);
+    WriteRawLineText(page, node.text);
+    page.out.EndLine();
+  });
 }

@@ -11,6 +11,9 @@
 // text of "Person.Unknown", since it names no record.
 void WriteRawLineText(const Page& page, std::string_view text);
 
+// Starts a raw line: "<br>" and 4 x `levels` "&nbsp;".
+void WriteRawLineStart(const Page& page, std::uint64_t levels);
+
 // Writes each node of `list` in order as "<br>", 4 x indent "&nbsp;", its text (as HTML text)
 // (WriteRawLineText) and a line end, then its children with indent + 1. The tree is only read;
 // the caller frees it.

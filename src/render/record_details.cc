@@ -113,8 +113,8 @@ void WriteSourceRepository(const Page& page, GedcomDatabase* database, std::stri
   WriteNotes(page, database, children, "", 0);
 }
 
-// The end of a source's or repository's details: contacts, media, notes, the change stamp, then
-// what is left under "other details".
+}  // namespace
+
 void WriteRecordEnd(const Page& page, GedcomDatabase* database, RecordList* record,
                     CitationList* citations) {
   WriteContacts(page, record);
@@ -128,8 +128,6 @@ void WriteRecordEnd(const Page& page, GedcomDatabase* database, RecordList* reco
     citations->WriteRawLines(record, 1);
   }
 }
-
-}  // namespace
 
 std::string SourceTitleOf(const RecordNode* record, std::string_view id) {
   RecordList copy = CopyTree(record);

@@ -30,6 +30,12 @@ void WriteSourceDetails(const Page& page, GedcomDatabase* database, RecordList* 
 void WriteRepositoryDetails(const Page& page, GedcomDatabase* database, RecordList* record,
                             CitationList* citations);
 
+// Writes the end of the details of a record that is not a person (consumed): its contacts
+// (e-mail, fax, web links), media, notes and change stamp, then whatever else it holds raw under
+// "other details", with the marks of its citations filed in `*citations`.
+void WriteRecordEnd(const Page& page, GedcomDatabase* database, RecordList* record,
+                    CitationList* citations);
+
 // The generated page's list of the sources cited on it (PageSources::Cited), at its end: the
 // heading "Source.Heading", then each source once, with its anchor (SourceAnchorName), its title
 // and its details.

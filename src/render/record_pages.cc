@@ -77,19 +77,10 @@ void WriteHeading(const Page& page, std::string_view html) {
   page.out.WriteLine("</h2>");
 }
 
-// What is left of a record after its own lines: further media and links, notes, the change
-// stamp, the rest raw, and the list of the sources cited.
+// What is left of a record after its own lines, and the list of the sources it cites.
 void WriteRecordRest(const Page& page, GedcomDatabase* database, RecordList* record,
                      CitationList* citations) {
-  WriteFurtherMedia(page, database, record);
-  WriteNotes(page, database, record, "Person.Notes", 3);
-  WritePersonChangeStamp(page, record);
-  if (*record) {
-    page.out.Write("<h3>");
-    page.out.Write(GetText(page.language, "Person.OtherDetails"));
-    page.out.Write("</h3>");
-    citations->WriteRawLines(record, 1);
-  }
+  WriteRecordEnd(page, database, record, citations);
   citations->WriteList(3);
 }
 
