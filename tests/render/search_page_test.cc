@@ -3,6 +3,7 @@
 // requests, and the privacy rule.
 #include "render/search_page.h"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -327,6 +328,30 @@ TEST_F(SearchPageTest, AtMostTwoHundredLinesAndTheNumberOfTheRest) {
   // Exactly the limit: no line of more.
   EXPECT_EQ(Listed(Search(db, "bob")), People{"X1"});
   EXPECT_EQ(Search(db, "bob").find("more]"), std::string::npos);
+}
+
+TEST_F(SearchPageTest, AnIndexCutShortUnderTheSearchEndsTheListWithoutNumbers) {
+  GedcomDatabase* db = Database("gen", GeneratedGedcom(3000));
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  const auto search = [&] {
+    return Render(
+        kCgiPage, [&](const Page& page) { WriteSearchPageFrom(page, *db, index.get(), "a"); }, 0,
+        nullptr, db->utf8);
+  };
+  const std::size_t whole = Listed(search()).size();
+  ASSERT_GT(whole, 50u);
+  EXPECT_FALSE(AnyDatabaseReadFailed());
+  // Cut in place, as a full disk or another program might: the walk ends where the reads fall
+  // short, the page says so (the notice of a failed read, which the response adds) and gives no
+  // number that would pass for the whole.
+  std::filesystem::resize_file(dir_.File("data/gen.NDX"), index->peopleEnd / 3);
+  const std::string cut = search();
+  EXPECT_TRUE(AnyDatabaseReadFailed());
+  EXPECT_LT(Listed(cut).size(), whole);
+  EXPECT_EQ(cut.find("[total"), std::string::npos);
+  EXPECT_EQ(cut.find("more]"), std::string::npos);
+  EXPECT_EQ(cut.find("[no match"), std::string::npos);
 }
 
 TEST_F(SearchPageTest, PrivatePeopleAreShownAsTheSurnamePagesShowThem) {
