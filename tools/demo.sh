@@ -31,6 +31,7 @@ person="/cgi-bin/tolvar.cmd?D=family&P=I1"
 everyone="/cgi-bin/tolvar.cmd?D=family&V=E"
 everyone_all="/cgi-bin/tolvar.cmd?D=family&V=G"
 inlaws="/cgi-bin/tolvar.cmd?D=inlaws&V=E"
+search="/cgi-bin/tolvar.cmd?D=family&V=F&N=van+der+Berg"
 
 # A start page that leads to the rest.
 {
@@ -44,6 +45,7 @@ inlaws="/cgi-bin/tolvar.cmd?D=inlaws&V=E"
   echo "<li><a href=\"${everyone}\">Everyone in the Ashworth database</a></li>"
   echo "<li><a href=\"${inlaws}\">Everyone in the Fairbairn database</a></li>"
   echo "<li><a href=\"${everyone_all}\">Everyone in both databases</a></li>"
+  echo "<li><a href=\"${search}\">The van der Bergs</a>, found by the search (every page's header has its form)</li>"
   for page in "$site"/htdocs/*.html; do
     [ -f "$page" ] || continue
     name=$(basename "$page")
@@ -65,6 +67,8 @@ echo "  $base$inlaws"
 echo "      everyone in the Ashworth and in the Fairbairn database"
 echo "  $base$everyone_all"
 echo "      everyone in both databases"
+echo "  $base$search"
+echo "      a search for people by their names (every page's header has the form)"
 if [ -n "$static" ]; then
   echo "  $base/family.html"
   echo "  $base/inlaws.html"

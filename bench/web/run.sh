@@ -10,6 +10,7 @@
 #   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.15);
 #   - then head_and_304.sh: a person page with the head template against one without (limit
 #     1.05), and the "304 Not Modified" answer against the page.
+#   - then surname.sh: the name index, the surname pages and the search page.
 # Usage: run.sh <build dir> <scratch dir>; the generated file is kept there and reused (the same
 # file as the GEDCOM reading and index benchmarks).
 set -eu
@@ -73,5 +74,5 @@ echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
 # The head template's cost, and what a conditional request costs.
 "$here/head_and_304.sh" "$build" "$scratch"
 
-# The surname pages and their name index.
+# The surname pages, the search page and their name index.
 "$here/surname.sh" "$build" "$scratch"

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The surname pages of the CGI program on a generated database of 1,000,000 individuals, one cold
+# The surname pages and the search page of the CGI program on a generated database of 1,000,000 individuals, one cold
 # process per request as a web server runs it, each figure a ratio against a reference measured
 # in the same hyperfine run:
 #   - the first surname request, which builds the name index (data/big.NDX), against `wc -l` on
@@ -8,7 +8,10 @@
 #   - the surname index (V=S, and the group of one initial) and the page of the surname whose
 #     number of people is nearest to 1,600, against the person page of a well-connected person
 #     (limit 2 each);
-#   - the page of the most common surname, with its number of people (reported, no limit).
+#   - the page of the most common surname, with its number of people (reported, no limit);
+#   - the search page (V=F), which walks every person of the name index: a search for a common
+#     given name (John, thousands found, 200 listed; limit 2) and for a surname with a given name
+#     (reported), against the same person page, and the peak memory of the first.
 # Usage: surname.sh <build dir> <scratch dir>; the generated file is kept there and reused (the
 # same file as the other web benchmarks).
 set -eu
@@ -66,12 +69,18 @@ first=$(printf %s "$near" | cut -c1)
 echo "$(wc -l < surnames.txt) surnames; nearest to 1,600 people: $near ($nearCount)," \
   "most common: $common ($commonCount)"
 
+QUERY_STRING="D=big&V=F&N=John" "$tolvar" > search.html
+found=$(grep -ao 'Number of people: [0-9]*' search.html | tr -dc 0-9)
+listed=$(grep -ac '&nbsp;&nbsp;.*<br>' search.html || true)
+
 hyperfine --style basic -N --warmup 5 --runs 50 --export-csv "$csv" \
   "env QUERY_STRING=D=big&P=$person '$tolvar'" \
   "env QUERY_STRING=D=big&V=S '$tolvar'" \
   "env QUERY_STRING=D=big&V=S&L=$first '$tolvar'" \
   "env QUERY_STRING=D=big&V=S&N=$near '$tolvar'" \
-  "env QUERY_STRING=D=big&V=S&N=$common '$tolvar'" > "$scratch/surname-pages.txt" 2>&1 ||
+  "env QUERY_STRING=D=big&V=S&N=$common '$tolvar'" \
+  "env QUERY_STRING=D=big&V=F&N=John '$tolvar'" \
+  "env QUERY_STRING=D=big&V=F&N=Smith+John '$tolvar'" > "$scratch/surname-pages.txt" 2>&1 ||
   { cat "$scratch/surname-pages.txt"; exit 1; }
 set -- $(means "$csv")
 echo "person page:      $1 s (reference)"
@@ -80,4 +89,7 @@ echo "initial $first:        $(ratio "$3" "$1") x person page   ($3 s; limit 2)"
 echo "surname $near:  $(ratio "$4" "$1") x person page   ($4 s, $nearCount people; limit 2)"
 echo "surname $common:   $(ratio "$5" "$1") x person page   ($5 s, $commonCount people, the most common)"
 echo "                  peak memory $(($(peak env QUERY_STRING="D=big&V=S&N=$common" "$tolvar") / 1024)) MiB"
+echo "search John:      $(ratio "$6" "$1") x person page   ($6 s, $found people found, $listed listed; limit 2)"
+echo "search Smith John: $(ratio "$7" "$1") x person page   ($7 s)"
+echo "                  peak memory $(($(peak env QUERY_STRING='D=big&V=F&N=John' "$tolvar") / 1024)) MiB"
 uptime

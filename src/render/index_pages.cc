@@ -118,6 +118,7 @@ void WriteEveryone(const Page& page, RequestContext& context, bool complete) {
   if (!complete) {
     WriteViewForm(page, *context.database, context.personId, "E+",
                   GetText(page.language, "Person.Complete", kIndexTextCapacity));
+    WriteSearchForm(page, *context.database, {});
   }
   page.out.Write("<h2>");
   WriteKeyText(page, "Person.AllPeople");
@@ -127,6 +128,7 @@ void WriteEveryone(const Page& page, RequestContext& context, bool complete) {
 
 void WriteReallyEveryone(const Page& page, RequestContext& context, bool complete) {
   OutputSink& out = page.out;
+  if (!complete) WriteSearchForm(page, *context.database, {});
   out.Write("<h2>");
   WriteKeyText(page, "Person.AllDatabases");
   out.WriteLine("</h2>");

@@ -9,14 +9,15 @@
 #include "render/page.h"
 #include "render/pointers.h"
 
-// The page of one database: in names-only mode a button for the complete page (view "E+"), the
-// heading of "Person.AllPeople", then WriteAllPeople without a database list.
+// The page of one database: in names-only mode a button for the complete page (view "E+") and the
+// search form (view_form.h), the heading of "Person.AllPeople", then WriteAllPeople without a
+// database list.
 void WriteEveryone(const Page& page, RequestContext& context, bool complete);
 
-// The page of all databases: the heading of "Person.AllDatabases", then, for the context's
-// database and every database reached from it through pointers (each once, in the order they
-// are reached), a "<h3>" heading with the database's name and WriteAllPeople. Databases after the
-// first are preceded by "<br><hr><hr>".
+// The page of all databases: in names-only mode the search form (of the context's database), the
+// heading of "Person.AllDatabases", then, for the context's database and every database reached
+// from it through pointers (each once, in the order they are reached), a "<h3>" heading with the
+// database's name and WriteAllPeople. Databases after the first are preceded by "<br><hr><hr>".
 void WriteReallyEveryone(const Page& page, RequestContext& context, bool complete);
 
 // Every individual of `database` in file order, then "<p>", the text of "Person.Total" for their

@@ -19,12 +19,6 @@ std::string TextWithHtml(const Page& page, std::string_view key, std::string_vie
   return GetTextWithHtml(page, key, html, kSurnameTextCapacity);
 }
 
-// What the privacy rule needs of a person, from the facts the name index keeps of the record.
-LifeFacts LifeFactsOf(const NamePerson& person) {
-  return LifeFacts{.hasDeathLine = person.hasDeathLine,
-                   .earliestEventYear = static_cast<int>(person.earliestEventYear)};
-}
-
 // The text an initial is shown with.
 std::string InitialLabel(const Page& page, const NameInitial& initial) {
   switch (initial.initialClass) {
@@ -97,12 +91,17 @@ void WriteUnavailable(const Page& page) {
   page.out.WriteLine("</p>");
 }
 
-// A line of the surname page: the person link and life span, written by the same code as the
-// page of everyone, from what the name index holds of the person's record. `name` is scratch
-// space, so that a page of thousands of people allocates for the first few only.
-void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person,
-                     std::string* name) {
-  const PersonPrivacy privacy = JudgePrivacy(page, person.resnPrivacy, LifeFactsOf(person));
+}  // namespace
+
+PersonPrivacy JudgeNamePerson(const Page& page, const NamePerson& person) {
+  return JudgePrivacy(page, person.resnPrivacy,
+                      LifeFacts{.hasDeathLine = person.hasDeathLine,
+                                .earliestEventYear = static_cast<int>(person.earliestEventYear)});
+}
+
+void WriteNamePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person,
+                         std::string* name) {
+  const PersonPrivacy privacy = JudgeNamePerson(page, person);
   name->clear();
   if (person.hasName) {
     name->assign(person.name);
@@ -112,8 +111,6 @@ void WritePersonLine(const Page& page, const GedcomDatabase& db, const NamePerso
                            person.deathDate);
   page.out.WriteLine("<br>");
 }
-
-}  // namespace
 
 std::string SurnamePageTitle(const Page& page, bool surnamePage, std::string_view surname) {
   if (!surnamePage) return GetText(page.language, "Tolvar.ListingSurnames", kSurnameTextCapacity);
@@ -131,6 +128,7 @@ void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const Nam
   }
   const NameIndex& index = *source;
   OutputSink& out = page.out;
+  WriteSearchForm(page, db, {});
   out.Write("<h2>");
   out.Write(GetText(page.language, "Surname.Index", kSurnameTextCapacity));
   out.WriteLine("</h2>");
@@ -190,7 +188,7 @@ void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const Name
   if (exists) {
     std::string scratch;
     ReadSurnamePeople(index, found, [&](const NamePerson& person) {
-      WritePersonLine(page, db, person, &scratch);
+      WriteNamePersonLine(page, db, person, &scratch);
       ++count;
       return true;
     });

@@ -1,8 +1,9 @@
 // The two surname pages of the CGI program, written from the database's name index alone
 // (names/name_index.h), never from the GEDCOM file:
-// - the surname index (V=S): the surnames grouped by initial, each with its number of people and
-//   a link to its page. A database of at most kSurnamesOnOnePage surnames shows every group on
-//   one page; a larger one shows the row of initials and the group the request names (L=).
+// - the surname index (V=S): the search form (view_form.h), then the surnames grouped by initial,
+//   each with its number of people and a link to its page. A database of at most
+//   kSurnamesOnOnePage surnames shows every group on one page; a larger one shows the row of
+//   initials and the group the request names (L=).
 // - the surname page (V=S&N=surname): every person of that surname, one line each with the
 //   person link and life span as the page of everyone writes them, sorted by given names, then
 //   birth year, and the total.
@@ -17,6 +18,7 @@
 #include "gedcom/database.h"
 #include "names/name_index.h"
 #include "render/page.h"
+#include "render/privacy_rule.h"
 
 // Up to this many surnames, the index shows every group on one page.
 inline constexpr std::size_t kSurnamesOnOnePage = 300;
@@ -54,3 +56,14 @@ void WriteSurnameIndexFrom(const Page& page, const GedcomDatabase& db, const Nam
                            std::string_view initial);
 void WriteSurnamePageFrom(const Page& page, const GedcomDatabase& db, const NameIndex* index,
                           std::string_view surname);
+
+// What the privacy rule makes of a person, judged from the facts the name index keeps of the
+// record (the same verdict as from the record itself).
+[[nodiscard]] PersonPrivacy JudgeNamePerson(const Page& page, const NamePerson& person);
+
+// A line of a list of people written from the name index (the surname page, the search page): the
+// person link and life span, written by the same code as the page of everyone, under the page's
+// privacy rule, and "<br>". `name` is scratch space, so that a page of thousands of people
+// allocates for the first few only.
+void WriteNamePersonLine(const Page& page, const GedcomDatabase& db, const NamePerson& person,
+                         std::string* name);

@@ -1,9 +1,12 @@
-// The one-button form that asks for another view.
+// The one-button form that asks for another view, and the search form.
 #include "render/view_form.h"
 
 #include "foundation/html.h"
 
 namespace {
+
+// The button's text is looked up into a text of this size.
+constexpr std::size_t kButtonTextCapacity = 256;
 
 void WriteHiddenField(OutputSink& out, std::string_view name, std::string_view value) {
   out.Write("<input type=hidden name=\"");
@@ -26,6 +29,20 @@ void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string
   if (page.width > 0) WriteHiddenField(out, "w", std::to_string(page.width));
   out.Write("<input type=\"submit\" value=\"");
   WriteHtmlAttribute(out, label);
+  out.WriteLine("\"></form>");
+}
+
+void WriteSearchForm(const Page& page, const GedcomDatabase& database, std::string_view words) {
+  OutputSink& out = page.out;
+  out.WriteLine("<form method=\"get\" action=\"tolvar.cmd\">");
+  WriteHiddenField(out, "D", database.name);
+  WriteHiddenField(out, "V", "F");
+  if (page.width > 0) WriteHiddenField(out, "w", std::to_string(page.width));
+  out.Write("<input type=\"text\" name=\"N\" value=\"");
+  WriteHtmlAttribute(out, words);
+  out.WriteLine("\">");
+  out.Write("<input type=\"submit\" value=\"");
+  WriteHtmlAttribute(out, GetText(page.language, "Search.Button", kButtonTextCapacity));
   out.WriteLine("\"></form>");
 }
 

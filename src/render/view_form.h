@@ -1,6 +1,7 @@
 // The view button: a form of one button that asks the CGI program for another view of the same
-// database (and person), carrying the request's chart width along; and the start of a link to a
-// view of a whole database.
+// database (and person), carrying the request's chart width along; the search form, which asks
+// for the people whose names match the words typed into it; and the start of a link to a view of
+// a whole database.
 #pragma once
 
 #include <string_view>
@@ -23,6 +24,17 @@ inline constexpr std::size_t kButtonTextCapacity = 256;
 // and the double quote as character references).
 void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string_view personId,
                    std::string_view view, std::string_view label);
+
+// Writes, each line ended with CR LF:
+//   <form method="get" action="tolvar.cmd">
+//   <input type=hidden name="D" value="database">
+//   <input type=hidden name="V" value="F">
+//   <input type=hidden name="w" value="width">        only for a width above 0
+//   <input type="text" name="N" value="words">
+//   <input type="submit" value="label"></form>
+// with the text of "Search.Button" as the label (plain text). `words` are those of the request
+// (empty for none), written as a quoted attribute value like every value of the form.
+void WriteSearchForm(const Page& page, const GedcomDatabase& database, std::string_view words);
 
 // Writes the start of a link to the view `view` of `database`, up to the end of its query:
 //   <a href="tolvar.cmd?D=database&w=width&V=view

@@ -37,6 +37,8 @@ std::optional<ViewKind> ViewOfLetter(char letter) {
       return ViewKind::ReallyEveryone;
     case 'S':
       return ViewKind::Surnames;
+    case 'F':
+      return ViewKind::Find;
     default:
       return std::nullopt;
   }
@@ -121,9 +123,20 @@ class QueryScanner {
   std::size_t pos_ = 0;
 };
 
+// `value` without an escape that the cut of the query split: a "%" at its end, or "%" and one
+// escape digit.
+std::string_view WithoutSplitEscape(std::string_view value) {
+  if (value.ends_with('%')) return value.substr(0, value.size() - 1);
+  if (value.size() >= 2 && value[value.size() - 2] == '%' && EscapeDigitValue(value.back()) >= 0) {
+    return value.substr(0, value.size() - 2);
+  }
+  return value;
+}
+
 // Takes the pieces of the raw query that begin with N or L out of `query` and decodes their
 // values into the request: a surname must reach the page whole, whatever characters it holds.
-std::string TakeSurnameKeys(std::string_view query, PageRequest& request) {
+// `cut`: the query was cut at its end.
+std::string TakeSurnameKeys(std::string_view query, bool cut, PageRequest& request) {
   std::string rest;
   std::size_t start = 0;
   while (start <= query.size()) {
@@ -132,7 +145,9 @@ std::string TakeSurnameKeys(std::string_view query, PageRequest& request) {
     const std::string_view piece = query.substr(start, end - start);
     const char key = piece.empty() ? '\0' : AsciiUpper(piece.front());
     if (key == 'N' || key == 'L') {
-      std::string value(piece.substr(piece.size() > 1 && piece[1] == '=' ? 2 : 1));
+      std::string_view encoded = piece.substr(piece.size() > 1 && piece[1] == '=' ? 2 : 1);
+      if (cut && end == query.size()) encoded = WithoutSplitEscape(encoded);
+      std::string value(encoded);
       DecodePercentEscapes(value);
       value.resize(std::min(value.find('\0'), value.size()));
       if (key == 'N') {
@@ -176,7 +191,8 @@ void DecodePercentEscapes(std::string& text) {
 PageRequest DecodeQuery(std::string_view query) {
   PageRequest request;
   request.rawQuery = std::string(CutToCapacity(query, kQueryCapacity));
-  std::string decoded = TakeSurnameKeys(request.rawQuery, request);
+  const bool cut = query.size() >= kQueryCapacity;
+  std::string decoded = TakeSurnameKeys(request.rawQuery, cut, request);
   DecodePercentEscapes(decoded);
   QueryScanner(decoded).Scan(request);
   // A database name is used only as a plain file name inside the data directory.

@@ -19,6 +19,7 @@ enum class ViewKind : std::uint8_t {
   Everyone = 3,        // "E"
   ReallyEveryone = 4,  // "G"
   Surnames = 5,        // "S": the surname index, or with N the page of one surname
+  Find = 6,            // "F": the people whose names match the words of N
 };
 
 struct PageRequest {
@@ -30,7 +31,7 @@ struct PageRequest {
   std::string rawQuery;     // the query as received, at most kQueryCapacity characters
   // N and L of the surname pages. Their values are taken from the raw query, each decoded on
   // its own, so that a surname may hold "&", ";" or "=" (percent-encoded in the link).
-  std::string surname;        // N: the surname whose page is asked for
+  std::string surname;        // N: the surname whose page is asked for; the words of a search
   bool surnameGiven = false;  // N was there (an empty N asks for the people without surname)
   std::string initial;        // L: the initial whose group the surname index shows
 };
@@ -43,8 +44,10 @@ void DecodePercentEscapes(std::string& text);
 
 // The request of `query`: cut to kQueryCapacity characters, kept as rawQuery; the pieces between
 // "&" and ";" that begin with N or L (either case) are taken out and decoded each on its own
-// (surname and initial); in the rest percent escapes are decoded, then the keys are read in order
-// (a later key replaces an earlier value).
+// (surname and initial; when the cut ends such a piece inside a percent escape, the part of the
+// escape before the cut is dropped); in the rest percent escapes are decoded, then the keys are
+// read in order (a later key replaces an earlier value). A query of kQueryCapacity characters
+// counts as cut.
 [[nodiscard]] PageRequest DecodeQuery(std::string_view query);
 
 // DecodeQuery of the variable QUERY_STRING (the empty query when it is not set).

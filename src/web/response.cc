@@ -15,6 +15,7 @@
 #include "render/person_heading.h"
 #include "render/record_pages.h"
 #include "render/relative_lists.h"
+#include "render/search_page.h"
 #include "render/surname_pages.h"
 #include "render/view_form.h"
 #include "web/http_date.h"
@@ -29,7 +30,7 @@ enum class Answer : std::uint8_t {
   kPage,        // the page asked for, or the error page of a database that cannot be opened
   kNoDatabase,  // 404: there is no such database
   kNoRecord,    // 404: a view of one person, and no record of the database has its identifier
-  kBeingBuilt,  // 503: a surname page whose name index another process is still building
+  kBeingBuilt,  // 503: a surname or search page while another process builds its name index
 };
 
 constexpr std::string_view kColouredBody =
@@ -140,6 +141,9 @@ std::string PageTitle(const Page& page, const RequestContext& context, const Pag
   if (request.view == ViewKind::Surnames) {
     return SurnamePageTitle(page, request.surnameGiven, request.surname);
   }
+  if (request.view == ViewKind::Find) {
+    return SearchPageTitle(page, *context.database, request.surname);
+  }
   std::string title = PersonHeading(page, context.person.get());
   if (title.empty()) {
     title = GetTextA(page.language, "Tolvar.NoName", HtmlAttributeText(context.personId));
@@ -185,6 +189,13 @@ void WriteBody(const Page& page, RequestContext& context, const PageRequest& req
         WriteSurnameIndexFrom(page, *context.database, surnames.index.get(), request.initial);
       }
       break;
+    case ViewKind::Find:
+      if (surnames.state == NameIndexState::kBeingBuilt) {
+        WriteSurnamesBeingBuilt(page);
+      } else {
+        WriteSearchPageFrom(page, *context.database, surnames.index.get(), request.surname);
+      }
+      break;
   }
 }
 
@@ -219,7 +230,8 @@ void WriteResponse(OutputSink& out, bool opened, RequestContext* context,
                    const PrivacyRule* privacy) {
   if (!opened) context = nullptr;
   SurnameSource surnames;
-  if (context != nullptr && request.view == ViewKind::Surnames) {
+  if (context != nullptr &&
+      (request.view == ViewKind::Surnames || request.view == ViewKind::Find)) {
     surnames = OpenSurnameSource(*context->database);
   }
   const Answer answer = AnswerOf(opened, context, request, surnames);

@@ -28,9 +28,9 @@ inline constexpr std::string_view kDefaultCharset = "IBM850";
 
 // Writes the whole response: "Last-Modified", "Cache-Control" and "Content-type" lines, the empty
 // line, then the page from "<html><head><title>" to "</body></html>"; its head holds the title,
-// kViewportLine and the "head" template. A surname request whose name index another process is
-// still building gets "Status: 503" and "Retry-After" lines first, "Cache-Control: no-store",
-// and the page of "Surname.BeingBuilt". A request for a database whose file does not exist, and
+// kViewportLine and the "head" template. A surname or search request whose name index another
+// process is still building gets "Status: 503" and "Retry-After" lines first, "Cache-Control:
+// no-store", and the page of "Surname.BeingBuilt". A request for a database whose file does not exist, and
 // a view of one person (the person page, the ancestors, the descendants) whose identifier no
 // record of the database carries, get the line "Status: 404 Not Found" first; the latter's page
 // says so and links to the surname index and the page of everyone. `opened` is the result of

@@ -104,6 +104,7 @@ const char* const kQueries[] = {
     "D=family&P=I1&V=D",   "D=family&P=I1&V=D%2B", "D=family&V=E",
     "D=family&V=E%2B",     "D=family&V=G",       "D=family&V=G%2B",
     "D=family&V=S",        "D=family&V=S&L=S",   "D=family&V=S&N=Smith",
+    "D=family&V=F&N=john", "D=family&V=F&N=smith+john", "D=family&V=F&N=",
     "D=family&P=I2",       "D=family&P=F2",      "D=family&P=N1",
     // The pages of records that are not people.
     "D=family&P=S1",       "D=family&P=R1",      "D=family&P=M1",
@@ -197,6 +198,7 @@ TEST(HostileMarkup, RequestValuesStayText) {
   for (const std::string& query :
        {"D=" + attack, "D=family&P=" + attack, "D=family&P=I1&V=" + attack,
         "D=family&P=I1&w=" + attack, "D=family&V=S&N=" + attack, "D=family&V=S&L=" + attack,
+        "D=family&V=F&N=" + attack, "D=family&V=F&w=80&N=john+" + attack,
         attack + "=" + attack}) {
     SCOPED_TRACE(query);
     ProgramRun run;

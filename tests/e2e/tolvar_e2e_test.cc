@@ -149,6 +149,11 @@ TEST_F(TolvarRun, TitlesAndBodyTagsFollowTheView) {
       {"D=family&V=E+", "List of all people", true},
       {"D=family&P=I1&V=G", "List of all people in all linked databases", false},
       {"D=family&V=S", "Surnames", false},
+      {"D=family&V=S&N=Smith", "Surname Smith", false},
+      {"D=family&V=F&N=ann+smith", "Find a person: ann smith", false},
+      {"D=family&V=F&N=%3Cb%3E", "Find a person: &lt;b&gt;", false},
+      {"D=family&V=F&N=--", "Surnames", false},
+      {"D=family&V=F", "Surnames", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -183,7 +188,11 @@ TEST_F(TolvarRun, StatusLinesTellMissingDatabasesAndRecords) {
       {"D=family&P=I99&V=E", false, "Number of people: 3"},
       {"D=family&P=I99&V=G", false, "Number of people: 3"},
       {"D=family&V=S", false, "Surnames"},
+      {"D=family&V=F&N=smith", false, "Number of people: 2"},
+      {"D=family&V=F&N=nobody", false, "No person's name matches nobody."},
+      {"D=family&V=F&N=", false, "Surnames"},
       {"D=nosuch&P=I1", true, "The requested database does not exist"},
+      {"D=nosuch&V=F&N=smith", true, "The requested database does not exist"},
       {"D=../etc/passwd", true, "The requested database does not exist"},
       {"D=family&P=I99", true,
        "<h2>Record not found</h2>\r\n<p>This database has no record I99.</p>\r\n"
@@ -208,6 +217,39 @@ TEST_F(TolvarRun, StatusLinesTellMissingDatabasesAndRecords) {
       EXPECT_EQ(page.find("<form"), std::string::npos);
       EXPECT_EQ(page.find("<PRE>"), std::string::npos);
     }
+  }
+}
+
+// The first search of a database without a name index builds the index, then answers from it;
+// the next search reads the index it left.
+TEST_F(TolvarRun, TheFirstSearchBuildsTheNameIndex) {
+  ASSERT_FALSE(ReadFile(site_.File("data/family.NDX")).has_value());
+  const ProgramResult first = Run("D=family&V=F&N=SMITH");
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.standardError, "");
+  EXPECT_TRUE(first.standardOutput.starts_with("Last-Modified: ")) << first.standardOutput;
+  const std::string page = Page(first);
+  EXPECT_NE(page.find("<h2>People whose names match SMITH</h2>\r\n"
+                      "<a href=\"tolvar.cmd?D=family&P=I3\">Ann Smith</a>&nbsp;&nbsp;<br>\r\n"
+                      "<a href=\"tolvar.cmd?D=family&P=I1\">John Smith</a>&nbsp;&nbsp;1850 - 1921"
+                      "<br>\r\n<p>Number of people: 2</p>\r\n"),
+            std::string::npos)
+      << page;
+  const std::optional<std::string> index = ReadFile(site_.File("data/family.NDX"));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_TRUE(index->starts_with("TOLVNDX"));
+  const ProgramResult again = Run("D=family&V=F&N=SMITH");
+  EXPECT_EQ(again.standardOutput, first.standardOutput);
+  EXPECT_EQ(ReadFile(site_.File("data/family.NDX")), index);
+  // The search form of the pages that carry it asks for this page.
+  for (const char* query : {"D=family&V=S", "D=family&V=E", "D=family&P=I1&V=G"}) {
+    SCOPED_TRACE(query);
+    EXPECT_NE(Page(Run(query)).find("<form method=\"get\" action=\"tolvar.cmd\">\r\n"
+                                    "<input type=hidden name=\"D\" value=\"family\">\r\n"
+                                    "<input type=hidden name=\"V\" value=\"F\">\r\n"
+                                    "<input type=\"text\" name=\"N\" value=\"\">\r\n"
+                                    "<input type=\"submit\" value=\"Find\"></form>\r\n"),
+              std::string::npos);
   }
 }
 

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(request.databaseName.find_first_of("\\/:*?") == std::string::npos);
   Check(request.databaseName.find("..") == std::string::npos);
   Check(!EndsWithBlank(request.databaseName) && !EndsWithBlank(request.personId));
-  Check(static_cast<unsigned>(request.view) <= static_cast<unsigned>(ViewKind::Surnames));
+  Check(static_cast<unsigned>(request.view) <= static_cast<unsigned>(ViewKind::Find));
   Check(request.surname.size() < kQueryCapacity && request.initial.size() < kQueryCapacity);
   Check(request.surname.find('\0') == std::string::npos);
   Check(request.surnameGiven || request.surname.empty());

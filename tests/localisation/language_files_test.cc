@@ -35,10 +35,10 @@ constexpr std::array<std::string_view, 4> kPromisedCodes = {"EN", "DE", "FR", "N
 // The first segments of every key the programs look up.
 constexpr std::array<std::string_view, 6> kKeyPrefixes = {"Tolvar.", "Person.", "Family.",
                                                           "Date.",   "Brelok.", "month."};
-// View-button texts go into an HTML attribute, which the page escapes.
-constexpr std::array<std::string_view, 6> kButtonKeys = {
-    "Person.Descendants",    "Person.Ancestors", "Person.Everyone",
-    "Person.ReallyEveryone", "Person.NamesOnly", "Person.Complete"};
+// View-button and search-button texts go into an HTML attribute, which the page escapes.
+constexpr std::array<std::string_view, 7> kButtonKeys = {
+    "Person.Descendants", "Person.Ancestors", "Person.Everyone", "Person.ReallyEveryone",
+    "Person.NamesOnly",   "Person.Complete",  "Search.Button"};
 // Large enough that no shipped text is cut when it is compared.
 constexpr std::size_t kCompareCapacity = 4 * kLongLineCapacity;
 

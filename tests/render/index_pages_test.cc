@@ -41,6 +41,12 @@ TEST_F(IndexPagesTest, EveryoneNamesOnlyListsTheIndividualsInFileOrder) {
                  "<input type=hidden name=\"V\" value=\"E+\">\n"
                  "<input type=hidden name=\"w\" value=\"80\">\n"
                  "<input type=\"submit\" value=\"[complete]\"></form>\n"
+                 "<form method=\"get\" action=\"tolvar.cmd\">\n"
+                 "<input type=hidden name=\"D\" value=\"family\">\n"
+                 "<input type=hidden name=\"V\" value=\"F\">\n"
+                 "<input type=hidden name=\"w\" value=\"80\">\n"
+                 "<input type=\"text\" name=\"N\" value=\"\">\n"
+                 "<input type=\"submit\" value=\"[find]\"></form>\n"
                  "<h2>[all people]</h2>\n"
                  "<a href=\"tolvar.cmd?D=family&P=I1&w=80\">Ann Lee</a>&nbsp;&nbsp;1900 - <br>\n"
                  "<a href=\"tolvar.cmd?D=family&P=I2&w=80\">Bob Lee</a>&nbsp;&nbsp;- 1950<br>\n"
@@ -82,7 +88,15 @@ TEST_F(IndexPagesTest, ReallyEveryoneListsEveryReachableDatabaseOnce) {
   for (const bool complete : {false, true}) {
     SCOPED_TRACE(complete ? "complete" : "names only");
     const std::string page = ReallyEveryone("a", complete);
-    EXPECT_TRUE(page.starts_with("<h2>[all databases]</h2>\r\n<h3>[database]: a.ged</h3>\r\n"));
+    // Names only, the search form of the requested database comes first.
+    const std::string search = complete ? ""
+                                        : Crlf("<form method=\"get\" action=\"tolvar.cmd\">\n"
+                                               "<input type=hidden name=\"D\" value=\"a\">\n"
+                                               "<input type=hidden name=\"V\" value=\"F\">\n"
+                                               "<input type=\"text\" name=\"N\" value=\"\">\n"
+                                               "<input type=\"submit\" value=\"[find]\"></form>\n");
+    EXPECT_TRUE(page.starts_with(search +
+                                 "<h2>[all databases]</h2>\r\n<h3>[database]: a.ged</h3>\r\n"));
     const std::size_t b = page.find("<br><hr><hr>\r\n<h3>[database]: b.ged</h3>\r\n");
     const std::size_t c = page.find("<br><hr><hr>\r\n<h3>[database]: c.ged</h3>\r\n");
     ASSERT_NE(b, std::string::npos);
@@ -98,7 +112,8 @@ TEST_F(IndexPagesTest, ReallyEveryoneListsEveryReachableDatabaseOnce) {
     EXPECT_NE(page.find("<p>[total 2]</p>\r\n<br><hr><hr>\r\n<h3>[database]: b.ged"),
               std::string::npos);
     EXPECT_TRUE(page.ends_with("<p>[total 1]</p>\r\n"));
-    EXPECT_EQ(page.find("type=\"submit\""), std::string::npos);  // no mode button
+    // No mode button: no button behind the search form.
+    EXPECT_EQ(page.find("type=\"submit\"", search.size()), std::string::npos);
     CloseAllDatabases();
   }
 }

@@ -18,7 +18,8 @@ inline constexpr std::string_view kPageBodyTexts =
     "Person.NamesOnly [names only]\nPerson.Complete [complete]\n"
     "Person.DirectDescendants [direct descendants]\nPerson.AncestorsDirect [direct ancestors]\n"
     "Person.AllPeople [all people]\nPerson.AllDatabases [all databases]\n"
-    "Person.Total [total %1]\nTolvar.DatabaseName [database]\nTolvar.ListCut [cut at %1]\n";
+    "Person.Total [total %1]\nTolvar.DatabaseName [database]\nTolvar.ListCut [cut at %1]\n"
+    "Search.Button [find]\n";
 
 class PageBodyTest : public RenderTest {
  protected:
@@ -31,6 +32,17 @@ class PageBodyTest : public RenderTest {
     ASSERT_NE(language_, nullptr);
   }
 
+  // Opens the language `code` of the texts of the page bodies and `moreTexts` (lines of a
+  // language file) in place of the one the fixture opened.
+  void UseTexts(std::string_view code, std::string_view moreTexts) {
+    CloseLanguage(&language_);
+    testing_support::WriteFile(dir_.File("Tolvar." + std::string(code) + ".lng"),
+                               std::string(kLanguageFile) + std::string(kPageBodyTexts) +
+                                   std::string(moreTexts));
+    language_ = OpenLanguage("Tolvar", code);
+    ASSERT_NE(language_, nullptr);
+  }
+
   // The request context of person `id` of the open database `name`.
   std::unique_ptr<RequestContext> Context(const std::string& name, const std::string& id) {
     std::unique_ptr<RequestContext> context;
@@ -38,6 +50,20 @@ class PageBodyTest : public RenderTest {
     return context;
   }
 };
+
+// The lines of `html` that hold a person, in order: those that end in "<br>" and are no surname
+// link.
+inline std::vector<std::string> PersonLinesOf(const std::string& html) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < html.size()) {
+    const std::size_t end = html.find("\r\n", at);
+    const std::string line = html.substr(at, end - at);
+    at = end == std::string::npos ? html.size() : end + 2;
+    if (line.ends_with("<br>") && line.find("&V=S") == std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
 
 // The entries of a names-only list, in order, as "label id" ("label -" for an entry written
 // without a link).

@@ -95,8 +95,9 @@ class PrivacyPagesTest : public PageBodyTest {
   }
 
   // Every page: the person page and both lists in both modes for every person, the two index
-  // pages in both modes, the surname index and the page of every surname, and the generated
-  // page, each introduced by its request.
+  // pages in both modes, the surname index, the page of every surname, searches (for words that
+  // are no private person's name, which the search page repeats) and the generated page, each
+  // introduced by its request.
   std::string EveryView(const PrivacyRule* rule) {
     std::string all;
     for (const char* id : {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8"}) {
@@ -106,7 +107,8 @@ class PrivacyPagesTest : public PageBodyTest {
       }
     }
     for (const char* view : {"E", "E%2B", "G", "G%2B", "S", "S&N=Living", "S&N=Dateless",
-                             "S&N=Resn", "S&N=Old", "S&N=Young"}) {
+                             "S&N=Resn", "S&N=Old", "S&N=Young", "F&N=Living", "F&N=o",
+                             "F&N=resn", "F&N=old+frank", "F&N=dateless"}) {
       const std::string query = std::string("D=fam&V=") + view;
       all += "==== " + query + "\n" + Response(query, rule);
     }

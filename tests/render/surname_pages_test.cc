@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "foundation/output_sink.h"
-#include "gedgen_lib.h"
 #include "page_bodies_fixture.h"
 #include "render/index_pages.h"
 #include "render/page_style.h"
 #include "render/privacy_rule.h"
+#include "support/generated_database.h"
 #include "web/request.h"
 
 namespace render_testing {
@@ -26,18 +26,15 @@ constexpr std::string_view kSurnameTexts =
     "Surname.Index [index]\nSurname.Heading [heading %a]\nSurname.PeopleCount (%1)\n"
     "Surname.Total [surnames %1]\nSurname.NoSurname [none]\nSurname.OtherInitial [other]\n"
     "Surname.ChooseInitial [choose]\nSurname.BackToIndex [back]\nSurname.Unknown [unknown %a]\n"
-    "Surname.Unavailable [unavailable]\n";
+    "Surname.Unavailable [unavailable]\n"
+    "Search.Heading [search %a]\nSearch.None [none match %a]\n"
+    "Search.More [%1 more]\nTolvar.ListingSearch [find %a]\n";
 
 class SurnamePagesTest : public PageBodyTest {
  protected:
   void SetUp() override {
-    RenderTest::SetUp();
-    CloseLanguage(&language_);
-    testing_support::WriteFile(
-        dir_.File("Tolvar.SN.lng"),
-        std::string(kLanguageFile) + std::string(kPageBodyTexts) + std::string(kSurnameTexts));
-    language_ = OpenLanguage("Tolvar", "SN");
-    ASSERT_NE(language_, nullptr);
+    PageBodyTest::SetUp();
+    UseTexts("SN", kSurnameTexts);
   }
 
   std::string Index(GedcomDatabase* db, std::string_view initial, std::uint32_t width = 0) {
@@ -62,16 +59,9 @@ class SurnamePagesTest : public PageBodyTest {
   void ExpectTheLinesOfTheEveryonePage(GedcomDatabase* db, std::size_t fewestPeople);
 };
 
-// The lines of `html` that hold a person: those that end in "<br>" and are no surname link.
+// The lines of `html` that hold a person, sorted.
 std::vector<std::string> PersonLines(const std::string& html) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < html.size()) {
-    const std::size_t end = html.find("\r\n", at);
-    const std::string line = html.substr(at, end - at);
-    at = end == std::string::npos ? html.size() : end + 2;
-    if (line.ends_with("<br>") && line.find("&V=S") == std::string::npos) lines.push_back(line);
-  }
+  std::vector<std::string> lines = PersonLinesOf(html);
   std::sort(lines.begin(), lines.end());
   return lines;
 }
@@ -100,7 +90,13 @@ constexpr std::string_view kSmall =
 TEST_F(SurnamePagesTest, SmallIndexShowsEveryGroupOnOnePage) {
   GedcomDatabase* db = Database("family", kSmall);
   EXPECT_EQ(Index(db, "", 80),
-            Crlf("<h2>[index]</h2>\n"
+            Crlf("<form method=\"get\" action=\"tolvar.cmd\">\n"
+                 "<input type=hidden name=\"D\" value=\"family\">\n"
+                 "<input type=hidden name=\"V\" value=\"F\">\n"
+                 "<input type=hidden name=\"w\" value=\"80\">\n"
+                 "<input type=\"text\" name=\"N\" value=\"\">\n"
+                 "<input type=\"submit\" value=\"[find]\"></form>\n"
+                 "<h2>[index]</h2>\n"
                  "<p><a href=\"#L0\">L</a>&nbsp;&nbsp;\n"
                  "<a href=\"#L1\">[other]</a>&nbsp;&nbsp;\n"
                  "<a href=\"#L2\">[none]</a>&nbsp;&nbsp;\n"
@@ -242,6 +238,11 @@ TEST_F(SurnamePagesTest, LargeIndexShowsTheRowOfInitialsAndTheChosenGroup) {
       "berg/\n0 TRLR\n";  // Åberg, under A
   GedcomDatabase* db = Database("big", lines);
   const std::string row =
+      "<form method=\"get\" action=\"tolvar.cmd\">\r\n"
+      "<input type=hidden name=\"D\" value=\"big\">\r\n"
+      "<input type=hidden name=\"V\" value=\"F\">\r\n"
+      "<input type=\"text\" name=\"N\" value=\"\">\r\n"
+      "<input type=\"submit\" value=\"[find]\"></form>\r\n"
       "<h2>[index]</h2>\r\n"
       "<p><a href=\"tolvar.cmd?D=big&V=S&L=A\">A</a>&nbsp;&nbsp;\r\n"
       "<a href=\"tolvar.cmd?D=big&V=S&L=B\">B</a>&nbsp;&nbsp;\r\n"
@@ -269,14 +270,7 @@ TEST_F(SurnamePagesTest, TheNameIndexKeepsTheLifeFactsOfEveryRecord) {
   const std::optional<std::string> family =
       testing_support::ReadFile(testing_support::SourceDir() + "/examples/family.ged");
   ASSERT_TRUE(family.has_value());
-  std::string generated;
-  {
-    OutputSink out(&generated);
-    GedgenOptions options;
-    options.individuals = 2000;
-    WriteSyntheticGedcom(options, out);
-    ASSERT_TRUE(out.Finish());
-  }
+  const std::string generated = GeneratedGedcom(2000);
   std::vector<std::pair<std::string, std::string>> files = {{"family", *family},
                                                             {"gen", generated}};
   if (const std::optional<std::string> samples = testing_support::SamplesDir()) {

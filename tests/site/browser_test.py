@@ -172,6 +172,49 @@ class TolvarInBrowser(unittest.TestCase):
         self.assertTrue(self.driver.title.startswith("Katharina Müller"), self.driver.title)
         self.browser.screenshot("tolvar-surname-person")
 
+    def test_search_form_of_the_pages_and_of_the_header(self):
+        # The program's own form on the surname index: words typed in, the button pressed.
+        self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=family&V=S"))
+        form = self.driver.find_element(By.CSS_SELECTOR, 'form[action="tolvar.cmd"]')
+        form.find_element(By.CSS_SELECTOR, 'input[name="N"]').send_keys("van der b")
+        self.click_and_wait(form.find_element(By.CSS_SELECTOR, 'input[type="submit"]'))
+        self.assertEqual(query_of(self.driver.current_url),
+                         {"D": "family", "V": "F", "N": "van der b"})
+        self.assertEqual(self.driver.title, EN["Tolvar.ListingSearch"].replace("%a", "van der b"))
+        text = self.browser.visible_text()
+        for name in ["Cornelis van der Berg", "Johanna Maria van der Berg", "Willem van der Berg"]:
+            self.assertIn(name, text)
+        self.assertIn(EN["Person.Total"].replace("%1", "6"), text)
+        self.assertNotIn("Thomas Ashworth", text)
+        # The form keeps the words; a letter beyond ASCII goes through as typed.
+        box = self.driver.find_element(By.CSS_SELECTOR, 'form[action="tolvar.cmd"] input[name="N"]')
+        self.assertEqual(box.get_attribute("value"), "van der b")
+        box.clear()
+        box.send_keys("MÜLLER kat")
+        self.click_and_wait(self.driver.find_element(
+            By.CSS_SELECTOR, 'form[action="tolvar.cmd"] input[type="submit"]'))
+        self.assertRegex(self.browser.visible_text(), r"Katharina Müller\s+1845 - 1920")
+        self.browser.screenshot("tolvar-search")
+        # A found person's link leads to the person.
+        self.assertIn("Katharina Müller", self.follow("family", "I12"))
+        # The demo's header template has a search form of its own, with a choice of database.
+        header = self.driver.find_element(By.CSS_SELECTOR, "#demo-search")
+        header.find_element(By.CSS_SELECTOR, 'option[value="inlaws"]').click()
+        header.find_element(By.CSS_SELECTOR, 'input[name="N"]').send_keys("jean")
+        self.click_and_wait(header.find_element(By.CSS_SELECTOR, 'input[type="submit"]'))
+        self.assertEqual(query_of(self.driver.current_url), {"D": "inlaws", "V": "F", "N": "jean"})
+        self.assertIn("Jean MacLeod", self.browser.visible_text())
+        # The everyone pages carry the form too.
+        for view in ["E", "G"]:
+            with self.subTest(view=view):
+                self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=family&V=" + view))
+                self.driver.find_element(
+                    By.CSS_SELECTOR, 'form[action="tolvar.cmd"] input[name="N"]').send_keys("greta")
+                self.click_and_wait(self.driver.find_element(By.CSS_SELECTOR,
+                    'form[action="tolvar.cmd"] input[name="V"][value="F"] ~ input[type="submit"]'))
+                self.assertEqual(query_of(self.driver.current_url).get("N"), "greta")
+                self.assertIn("Greta", self.browser.visible_text())
+
 
 class StaticPageInBrowser(unittest.TestCase):
     """The page of each database written by Vesmark, served as a static file."""
@@ -281,6 +324,7 @@ class PagesOnEveryScreen(unittest.TestCase):
         ("everyone-all", "/cgi-bin/tolvar.cmd?D=family&V=G"),
         ("surnames", "/cgi-bin/tolvar.cmd?D=family&V=S"),
         ("surname", "/cgi-bin/tolvar.cmd?D=family&V=S&N=van%20der%20Berg"),
+        ("search", "/cgi-bin/tolvar.cmd?D=family&V=F&N=van+der+Berg"),
         ("no-record", "/cgi-bin/tolvar.cmd?D=family&P=I999"),
         ("no-database", "/cgi-bin/tolvar.cmd?D=nosuch&P=I1"),
         ("static-family", "/family.html"),

@@ -41,6 +41,7 @@ def language_texts(code):
 
 EN = language_texts("EN")
 DE = language_texts("DE")
+NL = language_texts("NL")
 
 
 def database_files(data):
@@ -153,6 +154,11 @@ class SampleFamilySite(PageChecks):
              EN["Tolvar.ListingSurname"].replace("%a", "Müller"), "Katharina Müller"),
             ("D=family&V=S&N=M%C3%BCller", "de", DE["Tolvar.ListingSurname"].replace("%a", "Müller"),
              DE["Person.Total"].replace("%1", "3")),
+            ("D=family&V=F&N=van+der+Berg", None,
+             EN["Tolvar.ListingSearch"].replace("%a", "van der Berg"), "Willem van der Berg"),
+            ("D=family&V=F&N=m%C3%BCller", "nl", NL["Tolvar.ListingSearch"].replace("%a", "müller"),
+             "Katharina Müller"),
+            ("D=family&V=F&N=---", None, EN["Tolvar.ListingSurnames"], "N=van%20der%20Berg"),
         ]
         for query, language, title, expected in cases:
             with self.subTest(query=query, language=language):
@@ -198,6 +204,8 @@ class SampleFamilySite(PageChecks):
             ("/cgi-bin/tolvar.cmd?D=family&P=F1", [], "HTTP/1.1 200 OK"),
             ("/cgi-bin/tolvar.cmd?D=family&V=E", [], "HTTP/1.1 200 OK"),
             ("/cgi-bin/tolvar.cmd?D=family&V=S", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&V=F&N=thomas", [], "HTTP/1.1 200 OK"),
+            ("/cgi-bin/tolvar.cmd?D=family&V=F&N=", [], "HTTP/1.1 200 OK"),
             ("/cgi-bin/tolvar.cmd?D=family&P=I999", [], "HTTP/1.1 404 Not Found"),
             ("/cgi-bin/tolvar.cmd?D=family&P=I999&V=A", [], "HTTP/1.1 404 Not Found"),
             ("/cgi-bin/tolvar.cmd?D=nosuch&P=I1", [], "HTTP/1.1 404 Not Found"),
@@ -230,7 +238,8 @@ class SampleFamilySite(PageChecks):
         self.assertIn(EN["Tolvar.NoSuchRecord"].replace("%a", "I999"), body)
         self.assertIn('href="tolvar.cmd?D=family&V=S"', body)
         self.assertIn('href="tolvar.cmd?D=family&V=E"', body)
-        self.assertNotIn("<form", body)
+        # No form of the program's own (the demo's header has a search form of the site's).
+        self.assertNotIn('<form method="get" action="tolvar.cmd">', body)
         # The site's templates frame it as every page.
         self.assertIn('id="demo-header"', body)
         self.assertIn('href="/tolvar.css"', body)
@@ -361,43 +370,63 @@ class FirstRequestsWithoutIndex(PageChecks):
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
-    def test_first_surname_requests_at_once_share_one_name_index(self):
+    def test_first_surname_and_search_requests_at_once_share_one_name_index(self):
         gedgen = os.path.join(site_server.build_dir(), "tools", "gedgen", "gedgen")
         scratch = tempfile.mkdtemp(prefix="tolvar-surnames-")
         try:
             source = os.path.join(scratch, "crowd.ged")
             subprocess.run([gedgen, "5000", "--seed", "12", "-o", source],
                            check=True, stdout=subprocess.DEVNULL)
-            # The people of each surname, counted from the file itself.
+            # The people of each surname, counted from the file itself, and the names.
             counts = {}
+            names = []
             with open(source, encoding="utf-8") as ged:
                 for line in ged:
                     if line.startswith("1 NAME ") and line.count("/") == 2:
                         surname = line.split("/")[1]
                         counts[surname] = counts.get(surname, 0) + 1
+                        names.append(line[7:].rstrip("\n").upper().split("/"))
             surnames = random.Random(7).sample(sorted(counts), 8)
+            # Searches for the start of a surname of ASCII letters: the people whose surname or
+            # a given name begins so.
+            words = [s[:4] for s in random.Random(8).sample(
+                sorted(s for s in counts if s.isascii() and s.isalpha()), 4)]
+
+            def found(word):
+                word = word.upper()
+                return sum(1 for given, surname, more in names
+                           if surname.startswith(word)
+                           or any(g.startswith(word) for g in (given + " " + more).split()))
+
             with SiteServer(["--data", scratch]) as server:
                 data = server.path("cgi-bin", "data")
                 self.assertEqual(database_files(data), ["crowd.ged"])
-                start = threading.Barrier(len(surnames))
                 responses = {}
 
-                def ask(surname):
+                def ask(view, text):
                     start.wait()
-                    responses[surname] = server.get(
-                        "/cgi-bin/tolvar.cmd?D=crowd&V=S&N=" + urllib.parse.quote(surname),
+                    responses[(view, text)] = server.get(
+                        "/cgi-bin/tolvar.cmd?D=crowd&V=%s&N=%s" % (view, urllib.parse.quote(text)),
                         timeout=240)
 
-                threads = [threading.Thread(target=ask, args=(s,)) for s in surnames]
+                asked = [("S", s) for s in surnames] + [("F", w) for w in words]
+                start = threading.Barrier(len(asked))
+                threads = [threading.Thread(target=ask, args=a) for a in asked]
                 for thread in threads:
                     thread.start()
                 for thread in threads:
                     thread.join()
                 for surname in surnames:
                     with self.subTest(surname=surname):
-                        self.assertCompletePage(responses[surname], surname)
+                        self.assertCompletePage(responses[("S", surname)], surname)
                         self.assertIn(EN["Person.Total"].replace("%1", str(counts[surname])),
-                                      responses[surname].text)
+                                      responses[("S", surname)].text)
+                for word in words:
+                    with self.subTest(search=word):
+                        self.assertCompletePage(responses[("F", word)], word)
+                        self.assertGreater(found(word), 0)
+                        self.assertIn(EN["Person.Total"].replace("%1", str(found(word))),
+                                      responses[("F", word)].text)
                 self.assertEqual(database_files(data), ["crowd.IDX", "crowd.NDX", "crowd.ged"])
                 self.assertNoSanitizerReports(server)
         finally:

@@ -21,3 +21,14 @@ inline void GenerateDatabase(const std::string& path, std::uint64_t individuals)
   WriteSyntheticGedcom(options, out);
   ASSERT_TRUE(out.Finish());
 }
+
+// The text of a generated database of `individuals` people (a failed write fails the test).
+inline std::string GeneratedGedcom(std::uint64_t individuals) {
+  std::string text;
+  OutputSink out(&text);
+  GedgenOptions options;
+  options.individuals = individuals;
+  WriteSyntheticGedcom(options, out);
+  EXPECT_TRUE(out.Finish());
+  return text;
+}

@@ -110,6 +110,9 @@ TEST(DecodeQueryTest, SurnameKeysAreDecodedEachOnItsOwn) {
       {"D=family&N=Lee&N=Ng&l=%23", "family", ViewKind::Person, true, "Ng", "#"},
       {"D=family&NLee", "family", ViewKind::Person, true, "Lee", ""},
       {"D=family&N=a%00b", "family", ViewKind::Person, true, "a", ""},
+      // A search takes its words from N; a "+" from a form stays for the search to split at.
+      {"D=family&V=F&N=van+der%20Berg", "family", ViewKind::Find, true, "van+der Berg", ""},
+      {"V=F&D=family", "family", ViewKind::Find, false, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -122,6 +125,35 @@ TEST(DecodeQueryTest, SurnameKeysAreDecodedEachOnItsOwn) {
     EXPECT_EQ(request.initial, c.initial);
     EXPECT_EQ(request.rawQuery, c.query);
   }
+}
+
+// A query longer than its capacity is cut; an escape that the cut splits at the end of N or L is
+// dropped, so that a surname or the words of a search end in characters the request holds whole.
+TEST(DecodeQueryTest, AnEscapeSplitByTheCutIsDropped) {
+  const std::string lead = "D=family&V=F&N=";
+  // The filler puts the cut behind the fifth character of each tail.
+  const std::string filler(kQueryCapacity - lead.size() - 5, 'a');
+  const struct {
+    std::string tail;  // what the query holds behind the filler
+    std::string last;  // the end of the decoded N behind the filler
+  } cases[] = {
+      {"%C3%BC%C3%BC", "\xC3"},  // cut behind "%C3%B": the "%B" is dropped
+      {"x%41%42%43", "xA"},      // behind "x%41%": the "%"
+      {"xyz%41%42", "xyz"},      // behind "xyz%4": the "%4"
+      {"xy%41%42", "xyA"},       // behind a whole escape: nothing
+      {"abcdefgh", "abcde"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const PageRequest request = DecodeQuery(lead + filler + c.tail + "&P=I1");
+    EXPECT_EQ(request.rawQuery.size(), kQueryCapacity);
+    EXPECT_EQ(request.view, ViewKind::Find);
+    EXPECT_EQ(request.surname, filler + c.last);
+    EXPECT_EQ(request.personId, "");  // behind the cut
+  }
+  // Within its capacity a query keeps a "%" at the end of N as it is.
+  EXPECT_EQ(DecodeQuery("D=family&V=S&N=50%").surname, "50%");
+  EXPECT_EQ(DecodeQuery("D=family&V=S&N=a%4").surname, "a%4");
 }
 
 TEST(DecodePercentEscapesTest, DecodesOnlyCompleteEscapes) {

@@ -1,6 +1,6 @@
-// The response to a surname request while another process builds the database's name index: it
-// waits, then answers status 503 with the "being built" page, kept by no cache; once the index is
-// there the same request gets its page.
+// The response to a surname or search request while another process builds the database's name
+// index: it waits, then answers status 503 with the "being built" page, kept by no cache; once the
+// index is there the same request gets its page.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,10 +24,7 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 std::string Respond(const std::string& query) {
-  PageRequest request;
-  request.databaseName = "family";
-  request.rawQuery = query;
-  request.view = ViewKind::Surnames;
+  PageRequest request = DecodeQuery(query);
   std::unique_ptr<RequestContext> context;
   const bool opened = OpenRequestContext(request.databaseName, request.personId, &context);
   std::string response;
@@ -51,15 +48,23 @@ TEST(SurnameResponse, WhileAnotherProcessBuildsTheIndexTheAnswerIs503) {
   const int builder = open(gedcom.c_str(), O_RDONLY);
   ASSERT_GE(builder, 0);
   ASSERT_EQ(flock(builder, LOCK_EX), 0);
-  const std::string busy = Respond("D=family&V=S");
-  EXPECT_TRUE(busy.starts_with("Status: 503 Service Unavailable\r\nRetry-After: 10\r\n")) << busy;
-  EXPECT_NE(busy.find("Cache-Control: no-store\r\n"), std::string::npos);
-  // The page of "Surname.BeingBuilt" (no language here: its text is empty) instead of the index.
-  EXPECT_TRUE(busy.ends_with("<body>\r\n<p></p>\r\n</body></html>\r\n")) << busy;
+  for (const char* query : {"D=family&V=S", "D=family&V=F&N=ann", "D=family&V=F&N=--"}) {
+    SCOPED_TRACE(query);
+    const std::string busy = Respond(query);
+    EXPECT_TRUE(busy.starts_with("Status: 503 Service Unavailable\r\nRetry-After: 10\r\n"))
+        << busy;
+    EXPECT_NE(busy.find("Cache-Control: no-store\r\n"), std::string::npos);
+    // The page of "Surname.BeingBuilt" (no language here: its text is empty) instead of the
+    // index or the people found.
+    EXPECT_TRUE(busy.ends_with("<body>\r\n<p></p>\r\n</body></html>\r\n")) << busy;
+  }
   close(builder);
   const std::string page = Respond("D=family&V=S");
   EXPECT_TRUE(page.starts_with("Last-Modified: ")) << page;
   EXPECT_NE(page.find("N=Lee"), std::string::npos) << page;
+  const std::string found = Respond("D=family&V=F&N=ann");
+  EXPECT_TRUE(found.starts_with("Last-Modified: ")) << found;
+  EXPECT_NE(found.find("&P=I1\">Ann Lee</a>"), std::string::npos) << found;
   SetNameIndexWait(20'000);
   SetDataDirectory("data/");
 }
