@@ -5,9 +5,6 @@
 
 namespace {
 
-// The button's text is looked up into a text of this size.
-constexpr std::size_t kButtonTextCapacity = 256;
-
 void WriteHiddenField(OutputSink& out, std::string_view name, std::string_view value) {
   out.Write("<input type=hidden name=\"");
   out.Write(name);
