@@ -9,8 +9,10 @@
 #   - the peak memory of each of these requests (limit 64 MiB);
 #   - then cold_page.sh: a person page among 2,000 other files against one alone (limit 1.15);
 #   - then head_and_304.sh: a person page with the head template against one without (limit
-#     1.05), and the "304 Not Modified" answer against the page.
-#   - then surname.sh: the name index, the surname pages and the search page.
+#     1.05), and the "304 Not Modified" answer against the page;
+#   - then surname.sh: the name index, the surname pages and the search page;
+#   - then citations.sh: the person page of the most-cited person of a database with sources
+#     against the same page without citations (limit 1.3), and Vesmark on that database.
 # Usage: run.sh <build dir> <scratch dir>; the generated file is kept there and reused (the same
 # file as the GEDCOM reading and index benchmarks).
 set -eu
@@ -76,3 +78,6 @@ echo "                peak memory $(($(peak "$tolvar") / 1024)) MiB (limit 64)"
 
 # The surname pages, the search page and their name index.
 "$here/surname.sh" "$build" "$scratch"
+
+# Citations on the person page, and the static generator on a database with sources.
+"$here/citations.sh" "$build" "$scratch"

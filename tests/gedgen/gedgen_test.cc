@@ -1,5 +1,5 @@
-// The synthetic GEDCOM generator: command line, determinism, character sets, and a family tree
-// whose pointers and dates hold together.
+// The synthetic GEDCOM generator: command line, determinism, character sets, a family tree whose
+// pointers and dates hold together, and the sources that the option adds to the same file.
 #include "gedgen_lib.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "gedcom/charset.h"
+#include "gedcom/database.h"
 #include "gedcom/gedcom_lines.h"
+#include "gedcom/record_kinds.h"
+#include "support/data_directory.h"
 #include "support/test_support.h"
 
 using testing_support::ProgramRun;
@@ -55,12 +58,60 @@ std::size_t Count(const std::string& bytes, std::string_view piece) {
   return count;
 }
 
+// The FNV-1a hash of `bytes`.
+std::uint64_t Hash(std::string_view bytes) {
+  std::uint64_t hash = 0xCBF29CE484222325ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001B3ull;
+  return hash;
+}
+
+// The level of a line, the tag and the value behind it.
+struct LineParts {
+  int level = -1;
+  std::string tag;
+  std::string value;
+};
+
+LineParts Parts(const std::string& line) {
+  LineParts parts;
+  std::string rest = line;
+  parts.level = static_cast<int>(ParseLevel(&rest));
+  const std::size_t blank = rest.find(' ');
+  parts.tag = rest.substr(0, blank);
+  if (blank != std::string::npos) parts.value = rest.substr(blank + 1);
+  return parts;
+}
+
+// `lines` without the citations (each SOUR line below level 0 outside the header, with its
+// sub-lines) and without the source and repository records.
+std::string WithoutSources(const std::vector<std::string>& lines) {
+  std::string bytes;
+  std::string kind;
+  int citation = -1;  // the level of the citation being left out; -1 when none
+  for (const std::string& line : lines) {
+    const LineParts parts = Parts(line);
+    if (parts.level == 0) {
+      kind = parts.value.empty() ? parts.tag : parts.value;
+      citation = -1;
+    }
+    if (kind == "SOUR" || kind == "REPO") continue;
+    if (citation >= 0 && parts.level > citation) continue;
+    citation = -1;
+    if (kind != "HEAD" && parts.level > 0 && parts.tag == "SOUR") {
+      citation = parts.level;
+      continue;
+    }
+    bytes += line + "\n";
+  }
+  return bytes;
+}
+
 TEST(Gedgen, ParsesItsCommandLine) {
   const auto parse = [](std::vector<std::string_view> arguments) {
     return ParseGedgenArguments(arguments);
   };
   const auto full = parse({"500", "--seed", "9", "--charset", "utf16be", "--other-db", "west",
-                           "--line-end", "lfcr", "-o", "out.ged"});
+                           "--line-end", "lfcr", "--sources", "-o", "out.ged"});
   ASSERT_TRUE(full);
   EXPECT_EQ(full->individuals, 500u);
   EXPECT_EQ(full->seed, 9u);
@@ -68,8 +119,10 @@ TEST(Gedgen, ParsesItsCommandLine) {
   EXPECT_EQ(full->otherDatabase, "west");
   EXPECT_EQ(full->lineEnd, GedgenLineEnd::kLfCr);
   EXPECT_EQ(full->outputFile, "out.ged");
+  EXPECT_TRUE(full->sources);
   const auto plain = parse({"7"});
   ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->sources);
   EXPECT_EQ(plain->charset, GedgenCharset::kUtf8);
   EXPECT_EQ(plain->lineEnd, GedgenLineEnd::kLf);
   EXPECT_EQ(parse({"7", "--crlf"})->lineEnd, GedgenLineEnd::kCrLf);
@@ -93,6 +146,173 @@ TEST(Gedgen, ParsesItsCommandLine) {
 TEST(Gedgen, SameSeedSameBytes) {
   EXPECT_EQ(Generate(Options(300, 4)), Generate(Options(300, 4)));
   EXPECT_NE(Generate(Options(300, 4)), Generate(Options(300, 5)));
+  GedgenOptions sources = Options(300, 4);
+  sources.sources = true;
+  EXPECT_EQ(Generate(sources), Generate(sources));
+  GedgenOptions otherSeed = sources;
+  otherSeed.seed = 5;
+  EXPECT_NE(Generate(sources), Generate(otherSeed));
+}
+
+// Files generated without sources are byte for byte those of the generator before the option
+// existed, which benchmark folders keep and compare with. The values differ by compiler: the
+// population model passes several random draws as arguments of one call, whose evaluation order
+// each compiler chooses.
+TEST(Gedgen, FilesWithoutSourcesAreUnchanged) {
+  struct Case {
+    GedgenOptions options;
+    std::uint64_t clangHash;
+    std::uint64_t gccHash;
+  };
+  GedgenOptions ansel = Options(150, 2);
+  ansel.charset = GedgenCharset::kAnsel;
+  ansel.otherDatabase = "west";
+  ansel.lineEnd = GedgenLineEnd::kLfCr;
+  for (const Case& c : {Case{Options(300, 4), 0xB8E2C9216FDC7722ull, 0x842E18B69C534758ull},
+                        Case{ansel, 0x6B061E41B76872F2ull, 0xF51C681F05F041B9ull}}) {
+    SCOPED_TRACE(c.options.individuals);
+#if defined(__clang__)
+    EXPECT_EQ(Hash(Generate(c.options)), c.clangHash);
+#elif defined(__GNUC__)
+    EXPECT_EQ(Hash(Generate(c.options)), c.gccHash);
+#else
+    GTEST_SKIP() << "no hash recorded for this compiler";
+#endif
+  }
+}
+
+// The option adds source and repository records and citations in the proportions of real exports,
+// every pointer leading to its record, and leaves every other line as it is.
+TEST(Gedgen, SourcesJoinTheSameFile) {
+  GedgenOptions options = Options(4000, 11);
+  options.sources = true;
+  const std::vector<std::string> lines = Lines(Generate(options));
+  std::set<std::string> sources, repositories, citedSources, citedRepositories;
+  std::map<std::string, int> citationsOf;  // of each individual
+  std::size_t pointers = 0, texts = 0, pages = 0, dataTexts = 0, qualities = 0;
+  std::string id, kind;
+  const auto pointer = [](const std::string& v) { return v.substr(1, v.size() - 2); };
+  for (const std::string& line : lines) {
+    ASSERT_LT(line.size(), 256u) << line;
+    const LineParts parts = Parts(line);
+    if (parts.level == 0) {
+      id = parts.tag.size() > 2 ? pointer(parts.tag) : "";
+      kind = parts.value.empty() ? parts.tag : parts.value;
+      if (kind == "SOUR") EXPECT_TRUE(sources.insert(id).second) << id;
+      if (kind == "REPO") EXPECT_TRUE(repositories.insert(id).second) << id;
+      if (kind == "INDI") citationsOf[id] = 0;
+      continue;
+    }
+    if (kind == "SOUR" && parts.tag == "REPO") citedRepositories.insert(pointer(parts.value));
+    if (kind == "HEAD" || kind == "SOUR") continue;
+    if (parts.tag == "SOUR") {
+      if (kind == "INDI") ++citationsOf[id];
+      if (parts.value.rfind("@", 0) == 0) {
+        ++pointers;
+        citedSources.insert(pointer(parts.value));
+      } else {
+        ++texts;
+      }
+    }
+    if (parts.tag == "PAGE") ++pages;
+    if (parts.tag == "TEXT") ++dataTexts;
+    if (parts.tag == "QUAY") {
+      ++qualities;
+      EXPECT_TRUE(parts.value.size() == 1 && parts.value[0] >= '0' && parts.value[0] <= '3')
+          << line;
+    }
+  }
+  EXPECT_EQ(sources.size(), 8u);  // one for about every 500 people
+  EXPECT_GE(repositories.size(), 2u);
+  for (const std::string& source : citedSources) EXPECT_EQ(sources.count(source), 1u) << source;
+  for (const std::string& repository : citedRepositories) {
+    EXPECT_EQ(repositories.count(repository), 1u) << repository;
+  }
+  EXPECT_EQ(citedSources.size(), sources.size());
+  EXPECT_FALSE(citedRepositories.empty());
+  // Several citations per person, about half of the people cited at all, a few very often.
+  int cited = 0, most = 0;
+  for (const auto& [person, count] : citationsOf) {
+    if (count > 0) ++cited;
+    most = std::max(most, count);
+  }
+  ASSERT_EQ(citationsOf.size(), 4000u);
+  const double perPerson = static_cast<double>(pointers + texts) / 4000.0;
+  EXPECT_GT(perPerson, 2.0);
+  EXPECT_LT(perPerson, 4.0);
+  EXPECT_GT(cited, 1600);
+  EXPECT_LT(cited, 3200);
+  EXPECT_GT(most, 20 * perPerson);
+  // Most citations give a page and a data text; some are GEDCOM 5.5 text sources.
+  EXPECT_GT(pages, pointers * 8 / 10);
+  EXPECT_GT(dataTexts, pointers / 2);
+  EXPECT_GT(qualities, pointers / 5);
+  EXPECT_GT(texts, (pointers + texts) / 50);
+  EXPECT_LT(texts, (pointers + texts) / 8);
+  EXPECT_EQ(WithoutSources(lines), Generate(Options(4000, 11)));
+}
+
+// The file with sources, in other character sets and line ends, read through the database: every
+// source and repository record is found through the index as a record of its kind, with the
+// title or name the UTF-8 form has, and the most-cited person's record holds all of its citations.
+class GedgenSources : public InDataDirectory {};
+
+TEST_F(GedgenSources, ReadThroughTheDatabase) {
+  GedgenOptions options = Options(2000, 5);
+  options.sources = true;
+  std::map<std::string, std::string> titles;  // of the cited sources and repositories
+  std::map<std::string, int> citationsOf;
+  std::string id, kind;
+  for (const std::string& line : Lines(Generate(options))) {
+    const LineParts parts = Parts(line);
+    if (parts.level == 0) {
+      id = parts.tag.size() > 2 ? parts.tag.substr(1, parts.tag.size() - 2) : "";
+      kind = parts.value.empty() ? parts.tag : parts.value;
+    } else if ((kind == "SOUR" && parts.tag == "TITL") || (kind == "REPO" && parts.tag == "NAME")) {
+      titles[id] = parts.value;
+    } else if (kind == "INDI" && parts.tag == "SOUR") {
+      ++citationsOf[id];
+    }
+  }
+  const auto mostCited =
+      std::max_element(citationsOf.begin(), citationsOf.end(),
+                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  ASSERT_NE(mostCited, citationsOf.end());
+  ASSERT_FALSE(titles.empty());
+  struct Form {
+    GedgenCharset charset;
+    GedgenLineEnd lineEnd;
+  };
+  int number = 0;
+  for (const Form& form : {Form{GedgenCharset::kUtf8, GedgenLineEnd::kCrLf},
+                           Form{GedgenCharset::kAnsel, GedgenLineEnd::kCr},
+                           Form{GedgenCharset::kUtf16Le, GedgenLineEnd::kLf}}) {
+    SCOPED_TRACE(number);
+    options.charset = form.charset;
+    options.lineEnd = form.lineEnd;
+    GedcomDatabase* db = Database("f" + std::to_string(number++), Generate(options));
+    ASSERT_NE(db, nullptr);
+    for (const auto& [recordId, title] : titles) {
+      SCOPED_TRACE(recordId);
+      const RecordList record = LoadRecordById(db, recordId);
+      ASSERT_TRUE(record);
+      const bool source = recordId[0] == 'S';
+      EXPECT_EQ(RecordKindOf(record->text), source ? RecordKind::kSource : RecordKind::kRepository);
+      std::string read;
+      EXPECT_TRUE(FindSubRecordText(source ? "TITL" : "NAME", record->children.get(), &read));
+      // ANSEL gives letters beyond Latin-1 as letter and combining mark.
+      if (form.charset != GedgenCharset::kAnsel) EXPECT_EQ(read, title);
+    }
+    const RecordList person = ReadRecordById(db, mostCited->first);
+    int citations = 0;
+    for (const RecordNode* line = person.get(); line != nullptr; line = line->next.get()) {
+      if (LineTag(line->text) == "SOUR") ++citations;
+      for (const RecordNode* sub = line->children.get(); sub != nullptr; sub = sub->next.get()) {
+        if (LineTag(sub->text) == "SOUR") ++citations;
+      }
+    }
+    EXPECT_EQ(citations, mostCited->second);
+  }
 }
 
 TEST(Gedgen, HeaderTrailerAndCount) {

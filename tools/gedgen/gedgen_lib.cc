@@ -9,6 +9,8 @@
 #include "line_encoder.h"
 #include "name_pools.h"
 #include "population.h"
+#include "sources.h"
+#include "text_pieces.h"
 
 namespace {
 
@@ -21,11 +23,14 @@ constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR"
 // Writes the records line by line through the encoder.
 class RecordWriter {
  public:
-  RecordWriter(const GedgenOptions& options, const Population& population, LineEncoder& encoder)
+  // `sources` (null when the file has none) writes the citations where they belong.
+  RecordWriter(const GedgenOptions& options, const Population& population, LineEncoder& encoder,
+               SourceWriter* sources)
       : options_(options),
         people_(population.People()),
         families_(population.Families()),
         encoder_(encoder),
+        sources_(sources),
         noteRecords_(static_cast<std::uint32_t>(people_.size() / 40 + 1)) {}
 
   void WriteHeader() {
@@ -60,27 +65,44 @@ class RecordWriter {
     Random random(options_.seed * 0x100000001B3ull + index);
     const std::string given((person.male ? MaleNames() : FemaleNames())[person.given]);
     const std::string& surname = Surnames()[person.surname];
+    if (sources_ != nullptr) sources_->BeginPerson(index, given + " " + surname);
     Level0('I', index + 1, "INDI");
     Line(1, "NAME", given + " /" + surname + "/");
     Line(2, "GIVN", given);
     Line(2, "SURN", surname);
+    Cite(CitedLine::kName);
     Line(1, "SEX", person.male ? "M" : "F");
+    Cite(CitedLine::kSex);
     const bool living = person.deathYear == 0;
     if ((living && person.birthYear > 1930 && random.Percent(60)) || random.Percent(1)) {
       Line(1, "RESN", "PRIVACY");
     }
     Event(random, "BIRT", person.birthYear);
-    if (random.Percent(25)) Event(random, "CHR", person.birthYear);
+    Cite(CitedLine::kBirth);
+    if (random.Percent(25)) {
+      Event(random, "CHR", person.birthYear);
+      Cite(CitedLine::kChristening);
+    }
     const int adultYear = person.birthYear + 20;
     if (!living || adultYear <= kPresentYear) {
       if (person.deathYear == 0 || person.deathYear - person.birthYear >= 16) {
-        if (random.Percent(45)) Line(1, "OCCU", random.Pick(Occupations()));
-        if (random.Percent(15)) Residence(random, person);
+        if (random.Percent(45)) {
+          Line(1, "OCCU", random.Pick(Occupations()));
+          Cite(CitedLine::kOccupation);
+        }
+        if (random.Percent(15)) {
+          Residence(random, person);
+          Cite(CitedLine::kResidence);
+        }
       }
     }
     if (!living) {
       Event(random, "DEAT", person.deathYear);
-      if (random.Percent(40)) Event(random, "BURI", person.deathYear);
+      Cite(CitedLine::kDeath);
+      if (random.Percent(40)) {
+        Event(random, "BURI", person.deathYear);
+        Cite(CitedLine::kBurial);
+      }
     }
     if (random.Percent(10)) InlineNote(random, 1);
     if (random.Percent(8)) {
@@ -103,6 +125,7 @@ class RecordWriter {
       if (family != kNone)
         Line(1, "FAMS", Pointer('F', static_cast<std::uint32_t>(family) + 1, false));
     }
+    if (sources_ != nullptr) sources_->CiteRecord();
     Line(1, "_UID", Uid(random));
     Line(1, "RIN", std::to_string(index + 1));
     Change(random);
@@ -111,15 +134,20 @@ class RecordWriter {
   void WriteFamily(std::uint32_t index) {
     const Family& family = families_[index];
     Random random(options_.seed * 0xC2B2AE3D27D4EB4Full + index);
+    if (sources_ != nullptr) {
+      sources_->BeginFamily(index, FullName(family.husband) + " and " + FullName(family.wife));
+    }
     Level0('F', index + 1, "FAM");
     Line(1, "HUSB", Pointer('I', family.husband + 1, false));
     Line(1, "WIFE", Pointer('I', family.wife + 1, false));
     Event(random, "MARR", family.marriageYear);
+    Cite(CitedLine::kMarriage);
     if (family.divorceYear != 0)
       Line(1, "DIV"), Line(2, "DATE", std::to_string(family.divorceYear));
     for (std::uint32_t i = 0; i < family.childCount; ++i) {
       Line(1, "CHIL", Pointer('I', family.firstChild + i + 1, false));
     }
+    if (sources_ != nullptr) sources_->CiteRecord();
     Line(1, "RIN", std::to_string(index + 1));
     Change(random);
   }
@@ -135,6 +163,19 @@ class RecordWriter {
   void WriteTrailer() { Line(0, "TRLR"); }
 
  private:
+  void Cite(CitedLine line) {
+    if (sources_ != nullptr) sources_->CiteLine(line);
+  }
+
+  // "Given Surname" of person `index`.
+  std::string FullName(std::uint32_t index) const {
+    const Person& person = people_[index];
+    std::string name((person.male ? MaleNames() : FemaleNames())[person.given]);
+    name.push_back(' ');
+    name += Surnames()[person.surname];
+    return name;
+  }
+
   void Line(int level, std::string_view tag, std::string_view value = {}) {
     line_.clear();
     line_.push_back(static_cast<char>('0' + level));
@@ -229,31 +270,18 @@ class RecordWriter {
         line_.assign(1, child);
         line_.append(" CONT");
       }
-      // Long text goes on in CONC lines, split inside a word as GEDCOM writers do, since a
-      // reader drops the spaces at the start of a value.
+      // Long text goes on in CONC lines.
       std::string_view rest = text;
       line_.push_back(' ');
-      line_.append(TakePiece(&rest));
+      line_.append(TakePiece(&rest, kNotePieceLength));
       encoder_.Emit(line_);
       while (!rest.empty()) {
         line_.assign(1, child);
         line_.append(" CONC ");
-        line_.append(TakePiece(&rest));
+        line_.append(TakePiece(&rest, kNotePieceLength));
         encoder_.Emit(line_);
       }
     }
-  }
-
-  // The next piece of at most kNotePieceLength characters that neither ends before a space nor
-  // in one; removed from `rest`.
-  static std::string_view TakePiece(std::string_view* rest) {
-    std::size_t cut = std::min(rest->size(), kNotePieceLength);
-    while (cut < rest->size() && cut > 1 && ((*rest)[cut] == ' ' || (*rest)[cut - 1] == ' ')) {
-      --cut;
-    }
-    const std::string_view piece = rest->substr(0, cut);
-    rest->remove_prefix(cut);
-    return piece;
   }
 
   static std::string Uid(Random& random) {
@@ -288,6 +316,7 @@ class RecordWriter {
   const std::vector<Person>& people_;
   const std::vector<Family>& families_;
   LineEncoder& encoder_;
+  SourceWriter* sources_;
   std::uint32_t noteRecords_;
   std::string line_;
 };
@@ -301,7 +330,9 @@ bool ParseCount(std::string_view text, std::uint64_t* value) {
 
 std::string_view GedgenUsage() {
   return "usage: gedgen N [--seed S] [--charset utf8|ansel|utf16le|utf16be] [--other-db NAME] "
-         "[--line-end lf|crlf|cr|lfcr] [--crlf] [-o FILE]";
+         "[--line-end lf|crlf|cr|lfcr] [--crlf] [--sources] [-o FILE]\n"
+         "  --sources  also source and repository records, and citations of the sources under "
+         "people, events and families";
 }
 
 std::string_view LineEndText(GedgenLineEnd lineEnd) {
@@ -326,6 +357,8 @@ std::optional<GedgenOptions> ParseGedgenArguments(std::span<const std::string_vi
     const bool hasValue = i + 1 < arguments.size();
     if (argument == "--crlf") {
       options.lineEnd = GedgenLineEnd::kCrLf;
+    } else if (argument == "--sources") {
+      options.sources = true;
     } else if (argument == "--line-end" && hasValue) {
       const std::string_view name = arguments[++i];
       if (name == "lf") {
@@ -372,7 +405,9 @@ std::optional<GedgenOptions> ParseGedgenArguments(std::span<const std::string_vi
 void WriteSyntheticGedcom(const GedgenOptions& options, OutputSink& out) {
   const Population population(options.individuals, options.seed);
   LineEncoder encoder(out, options.charset, options.lineEnd);
-  RecordWriter writer(options, population, encoder);
+  std::optional<SourceWriter> sources;
+  if (options.sources) sources.emplace(options.individuals, options.seed, encoder);
+  RecordWriter writer(options, population, encoder, sources ? &*sources : nullptr);
   encoder.WriteMark();
   writer.WriteHeader();
   // Individuals in random order, so that a sorted file is the sorter's work.
@@ -383,5 +418,6 @@ void WriteSyntheticGedcom(const GedgenOptions& options, OutputSink& out) {
   for (const std::uint32_t index : order) writer.WritePerson(index);
   for (std::uint32_t i = 0; i < population.Families().size(); ++i) writer.WriteFamily(i);
   writer.WriteNoteRecords();
+  if (sources) sources->WriteRecords();
   writer.WriteTrailer();
 }

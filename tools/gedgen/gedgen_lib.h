@@ -3,7 +3,10 @@
 //
 // The same options and seed always give the same bytes. Individuals live in families over many
 // generations, with dates consistent with their parents' and children's, and appear in the file
-// in random order (not sorted by surname).
+// in random order (not sorted by surname). On request the file also holds sources as real exports
+// do (sources.h): source and repository records, and several citations per person on average,
+// with pages, data texts and quality, a few people cited hundreds of times; the other lines are
+// those of the same file without sources.
 #pragma once
 
 #include <cstdint>
@@ -29,12 +32,15 @@ struct GedgenOptions {
   // When not empty, some pointers lead into this second database ("@NAME:F12@").
   std::string otherDatabase;
   GedgenLineEnd lineEnd = GedgenLineEnd::kLf;
+  // Source (SOUR) and repository (REPO) records, and citations of the sources under the
+  // individuals, their names and events, and the families (sources.h).
+  bool sources = false;
   std::string outputFile;  // empty: standard output
 };
 
 // Reads the command line `gedgen N [--seed S] [--charset utf8|ansel|utf16le|utf16be]
-// [--other-db NAME] [--line-end lf|crlf|cr|lfcr] [--crlf] [-o FILE]` (without the program name;
-// --crlf is --line-end crlf). nullopt when it is not valid.
+// [--other-db NAME] [--line-end lf|crlf|cr|lfcr] [--crlf] [--sources] [-o FILE]` (without the
+// program name; --crlf is --line-end crlf). nullopt when it is not valid.
 [[nodiscard]] std::optional<GedgenOptions> ParseGedgenArguments(
     std::span<const std::string_view> arguments);
 
@@ -42,6 +48,7 @@ struct GedgenOptions {
 [[nodiscard]] std::string_view GedgenUsage();
 
 // Writes the whole file to `out`: HEAD with the CHAR line of the character set (and a byte-order
-// mark for UTF-16), the submitter, the individuals, the families, the shared notes and TRLR.
+// mark for UTF-16), the submitter, the individuals, the families, the shared notes, with
+// `options.sources` the source and repository records, and TRLR.
 // Write failures are remembered by `out`; the caller checks Finish().
 void WriteSyntheticGedcom(const GedgenOptions& options, OutputSink& out);
