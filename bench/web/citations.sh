@@ -1,8 +1,8 @@
 #!/bin/sh
 # Sources and citations: a generated database of 1,000,000 individuals with sources (gedgen
 # --sources: source and repository records, about three citations per person as in real exports,
-# a few people cited hundreds of times) and a copy of it without citations, each figure against a
-# reference measured in the same run:
+# a few people cited about a hundred times) and a copy of it without citations, each figure
+# against a reference measured in the same run:
 #   - the cold person page (one Tolvar process per request, the index present) of the most-cited
 #     person, the individual record with the most SOUR lines, against the same person's page from
 #     the copy (target: at most 1.3), timed in alternating rounds as cold_page.sh times;

@@ -5,7 +5,7 @@
 // generations, with dates consistent with their parents' and children's, and appear in the file
 // in random order (not sorted by surname). On request the file also holds sources as real exports
 // do (sources.h): source and repository records, and several citations per person on average,
-// with pages, data texts and quality, a few people cited hundreds of times; the other lines are
+// with pages, data texts and quality, a few people cited about a hundred times; the other lines are
 // those of the same file without sources.
 #pragma once
 

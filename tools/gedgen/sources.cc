@@ -97,9 +97,12 @@ void SourceWriter::BeginPerson(std::uint32_t index, std::string_view who) {
   std::uint32_t documents = 0;
   if (random.Percent(60)) {
     // A heavy tail: the number of documents is spread evenly over 1 .. 2^k, each k a little
-    // less than half as likely as the one below it, up to k = 7 (128 documents).
+    // less than half as likely as the one below it, up to k = 5 (32 documents). Cited on
+    // several lines each, they give the most-cited people about a hundred citations, as many
+    // as the most-cited people of real exports have (69 in willis.ged): a person's citations
+    // stand on the lines of the person's own record, and no real record has hundreds of those.
     std::uint32_t k = 0;
-    while (k < 7 && random.Percent(45)) ++k;
+    while (k < 5 && random.Percent(45)) ++k;
     documents = 1 + random.Below(std::size_t{1} << k);
   }
   Begin(random, documents, who);
