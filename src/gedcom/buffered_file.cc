@@ -242,7 +242,8 @@ void BufferedFile::RefillWindow(SysPos at) {
   for (auto& slot : slots_) {
     if (slot && slot->count > 0 && slot->bytes != slot->data) slot->count = 0;
   }
-  if (!window_) window_ = std::make_unique<char[]>(kReadAheadSize);
+  // Not cleared: only the bytes a read put there are ever looked at.
+  if (!window_) window_ = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
   windowCount_ = ReadFromFile(at, window_.get(), kReadAheadSize);
   windowStart_ = at;
   windowAtEnd_ = windowCount_ < kReadAheadSize;
