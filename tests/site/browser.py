@@ -6,10 +6,13 @@ import base64
 import os
 import shutil
 import tempfile
+import unittest
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+from site_server import SiteServer
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -85,3 +88,31 @@ class Browser:
         with open(path, "wb") as picture:
             picture.write(base64.b64decode(shot["data"]))
         return path
+
+
+class SiteInBrowser(unittest.TestCase):
+    """Test cases that share, for their whole class, one site served by lighttpd (self.server,
+    laid out by make-site.sh with the class's SITE_ARGUMENTS or site_arguments()) and one headless
+    chromium (self.browser, self.driver)."""
+
+    SITE_ARGUMENTS = ()
+
+    @classmethod
+    def site_arguments(cls):
+        return list(cls.SITE_ARGUMENTS)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = SiteServer(cls.site_arguments())
+        cls.server.__enter__()
+        try:
+            cls.browser = Browser().__enter__()
+        except BaseException:
+            cls.server.__exit__(None, None, None)
+            raise
+        cls.driver = cls.browser.driver
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.__exit__(None, None, None)
+        cls.server.__exit__(None, None, None)

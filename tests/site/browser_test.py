@@ -10,9 +10,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 import site_server
-from browser import Browser
+from browser import SiteInBrowser
 from server_test import EN, display_names
-from site_server import SiteServer
 
 EXAMPLES = os.path.join(site_server.source_dir(), "examples")
 
@@ -21,26 +20,14 @@ def query_of(url):
     return {key: values[0] for key, values in parse_qs(urlparse(url).query).items()}
 
 
-class TolvarInBrowser(unittest.TestCase):
+class TolvarInBrowser(SiteInBrowser):
     """Person page, each view button, the names-only/complete buttons and the links."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.server = SiteServer(["--data", EXAMPLES,
-                                 "--templates", os.path.join(EXAMPLES, "templates"),
-                                 "--images", os.path.join(EXAMPLES, "images")])
-        cls.server.__enter__()
-        try:
-            cls.browser = Browser().__enter__()
-        except BaseException:
-            cls.server.__exit__(None, None, None)
-            raise
-        cls.driver = cls.browser.driver
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.server.__exit__(None, None, None)
+    def site_arguments(cls):
+        return ["--data", EXAMPLES,
+                "--templates", os.path.join(EXAMPLES, "templates"),
+                "--images", os.path.join(EXAMPLES, "images")]
 
     def open_person(self, database, person):
         self.driver.get(self.server.url("/cgi-bin/tolvar.cmd?D=%s&P=%s" % (database, person)))
@@ -216,26 +203,14 @@ class TolvarInBrowser(unittest.TestCase):
                 self.assertIn("Greta", self.browser.visible_text())
 
 
-class StaticPageInBrowser(unittest.TestCase):
+class StaticPageInBrowser(SiteInBrowser):
     """The page of each database written by Vesmark, served as a static file."""
 
     @classmethod
-    def setUpClass(cls):
-        cls.server = SiteServer(["--data", EXAMPLES,
-                                 "--templates", os.path.join(EXAMPLES, "templates"),
-                                 "--images", os.path.join(EXAMPLES, "images"), "--static"])
-        cls.server.__enter__()
-        try:
-            cls.browser = Browser().__enter__()
-        except BaseException:
-            cls.server.__exit__(None, None, None)
-            raise
-        cls.driver = cls.browser.driver
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.server.__exit__(None, None, None)
+    def site_arguments(cls):
+        return ["--data", EXAMPLES,
+                "--templates", os.path.join(EXAMPLES, "templates"),
+                "--images", os.path.join(EXAMPLES, "images"), "--static"]
 
     # Where the target of the page's fragment is: its top against the window, whether the window
     # is scrolled to the end of the page (a target near the end cannot reach the top), and the
@@ -307,7 +282,7 @@ class StaticPageInBrowser(unittest.TestCase):
         self.browser.screenshot("vesmark-inlaws-at-person")
 
 
-class PagesOnEveryScreen(unittest.TestCase):
+class PagesOnEveryScreen(SiteInBrowser):
     """Every kind of page of both programs on a desktop window and on a phone: never wider than
     the screen (only the chart scrolls, inside its own box), text never smaller than the
     browser's default size, a picture of each kept."""
@@ -359,22 +334,10 @@ class PagesOnEveryScreen(unittest.TestCase):
     """
 
     @classmethod
-    def setUpClass(cls):
-        cls.server = SiteServer(["--data", EXAMPLES,
-                                 "--templates", os.path.join(EXAMPLES, "templates"),
-                                 "--images", os.path.join(EXAMPLES, "images"), "--static"])
-        cls.server.__enter__()
-        try:
-            cls.browser = Browser().__enter__()
-        except BaseException:
-            cls.server.__exit__(None, None, None)
-            raise
-        cls.driver = cls.browser.driver
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.server.__exit__(None, None, None)
+    def site_arguments(cls):
+        return ["--data", EXAMPLES,
+                "--templates", os.path.join(EXAMPLES, "templates"),
+                "--images", os.path.join(EXAMPLES, "images"), "--static"]
 
     def test_every_page_fits_the_screen_in_readable_type(self):
         for screen, width, height, mobile in self.SCREENS:

@@ -7,33 +7,32 @@ import tempfile
 import unittest
 
 import site_server
-from browser import Browser
+from browser import SiteInBrowser
 from server_test import EN
-from site_server import SiteServer
 
 SAMPLES = os.path.join(site_server.source_dir(), "tests", "data", "gedcom7")
 
 
-class Gedcom7InBrowser(unittest.TestCase):
+class Gedcom7InBrowser(SiteInBrowser):
+    @classmethod
+    def site_arguments(cls):
+        return ["--data", cls.data, "--static"]
+
     @classmethod
     def setUpClass(cls):
         cls.data = tempfile.mkdtemp(prefix="gedcom7-data-")
         for name in ("maximal70-tree2", "remarriage1"):
             shutil.copy(os.path.join(SAMPLES, name + ".ged"),
                         os.path.join(cls.data, name.replace("-", "") + ".ged"))
-        cls.server = SiteServer(["--data", cls.data, "--static"])
-        cls.server.__enter__()
         try:
-            cls.browser = Browser().__enter__()
+            super().setUpClass()
         except BaseException:
-            cls.server.__exit__(None, None, None)
+            shutil.rmtree(cls.data)
             raise
-        cls.driver = cls.browser.driver
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.server.__exit__(None, None, None)
+        super().tearDownClass()
         shutil.rmtree(cls.data)
 
     def open(self, target, screenshot):

@@ -9,33 +9,32 @@ import tempfile
 import unittest
 
 import site_server
-from browser import Browser
+from browser import SiteInBrowser
 from selenium.webdriver.common.by import By
-from site_server import SiteServer
 
 SAMPLES = os.path.join(site_server.source_dir(), "..", "shared", "gedcom-samples")
 WILLIS = os.path.join(SAMPLES, "willis.ged")
 
 
 @unittest.skipUnless(os.path.exists(WILLIS), "no shared sample files")
-class ResearchFileInBrowser(unittest.TestCase):
+class ResearchFileInBrowser(SiteInBrowser):
+    @classmethod
+    def site_arguments(cls):
+        return ["--data", cls.data, "--static"]
+
     @classmethod
     def setUpClass(cls):
         cls.data = tempfile.mkdtemp(prefix="research-data-")
         shutil.copy(WILLIS, os.path.join(cls.data, "willis.ged"))
-        cls.server = SiteServer(["--data", cls.data, "--static"])
-        cls.server.__enter__()
         try:
-            cls.browser = Browser().__enter__()
+            super().setUpClass()
         except BaseException:
-            cls.server.__exit__(None, None, None)
+            shutil.rmtree(cls.data)
             raise
-        cls.driver = cls.browser.driver
 
     @classmethod
     def tearDownClass(cls):
-        cls.browser.__exit__(None, None, None)
-        cls.server.__exit__(None, None, None)
+        super().tearDownClass()
         shutil.rmtree(cls.data)
 
     def open(self, target, screenshot, raw=("SOUR @", "OBJE @", "CONC ", "Unnamed person")):
