@@ -116,3 +116,15 @@ void LineEncoder::Emit(std::string_view line) {
     }
   }
 }
+
+void LineEncoder::EmitTagged(int level, std::string_view tag, std::string_view value) {
+  tagged_.clear();
+  tagged_.push_back(static_cast<char>('0' + level));
+  tagged_.push_back(' ');
+  tagged_.append(tag);
+  if (!value.empty()) {
+    tagged_.push_back(' ');
+    tagged_.append(value);
+  }
+  Emit(tagged_);
+}

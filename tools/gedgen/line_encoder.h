@@ -20,6 +20,9 @@ class LineEncoder {
   void WriteMark();
   // Writes `line` (valid UTF-8, without line end) and the line end.
   void Emit(std::string_view line);
+  // Writes the GEDCOM line "level tag value" (no value and no blank before it when `value` is
+  // empty) as Emit writes a line.
+  void EmitTagged(int level, std::string_view tag, std::string_view value);
 
  private:
   void AppendUnit(std::uint32_t unit);
@@ -29,6 +32,7 @@ class LineEncoder {
   GedgenCharset charset_;
   std::string_view lineEnd_;
   std::string scratch_;
+  std::string tagged_;  // the line EmitTagged puts together
   // ANSEL bytes of the non-ASCII characters the generator writes.
   std::unordered_map<std::uint32_t, std::string> ansel_;
 };

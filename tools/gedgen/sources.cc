@@ -382,15 +382,7 @@ void SourceWriter::WriteRepository(std::uint32_t index) {
 }
 
 void SourceWriter::Line(int level, std::string_view tag, std::string_view value) {
-  line_.clear();
-  line_.push_back(static_cast<char>('0' + level));
-  line_.push_back(' ');
-  line_.append(tag);
-  if (!value.empty()) {
-    line_.push_back(' ');
-    line_.append(value);
-  }
-  encoder_.Emit(line_);
+  encoder_.EmitTagged(level, tag, value);
 }
 
 void SourceWriter::LongLine(int level, std::string_view tag, std::string_view text) {
