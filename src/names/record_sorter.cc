@@ -106,7 +106,7 @@ bool RecordSorter::Add(std::string_view key, std::string_view payload) {
   if (!prefix_.empty() && bytes_.capacity() < limits_.memoryBytes) {
     bytes_.reserve(limits_.memoryBytes);
   }
-  items_.push_back(Item{{KeyWord(key, 0), KeyWord(key, 8)},
+  items_.push_back(Item{{KeyWord(key, 0), KeyWord(key, 8), KeyWord(key, 16)},
                         bytes_.size(),
                         static_cast<std::uint32_t>(key.size()),
                         static_cast<std::uint32_t>(payload.size())});
@@ -117,12 +117,16 @@ bool RecordSorter::Add(std::string_view key, std::string_view payload) {
 
 void RecordSorter::SortMemory() {
   const char* bytes = bytes_.data();
-  std::stable_sort(items_.begin(), items_.end(), [bytes](const Item& a, const Item& b) {
+  // Records are added at rising offsets: of equal keys the one added first comes first.
+  std::sort(items_.begin(), items_.end(), [bytes](const Item& a, const Item& b) {
     if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
     if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
-    return std::string_view(bytes + a.at, a.keyLength) <
-           std::string_view(bytes + b.at, b.keyLength);
+    if (a.head[2] != b.head[2]) return a.head[2] < b.head[2];
+    const int order = std::string_view(bytes + a.at, a.keyLength)
+                          .compare(std::string_view(bytes + b.at, b.keyLength));
+    return order != 0 ? order < 0 : a.at < b.at;
   });
+
 }
 
 bool RecordSorter::SpillRun() {

@@ -49,10 +49,10 @@ class RecordSorter {
   [[nodiscard]] std::size_t RunsWritten() const { return runsWritten_; }
 
  private:
-  // A record as the sort compares it: the first 16 bytes of its key as two big-endian words (0
+  // A record as the sort compares it: the first 24 bytes of its key as three big-endian words (0
   // behind its end), which decide most comparisons without a look at the bytes.
   struct Item {
-    std::uint64_t head[2];
+    std::uint64_t head[3];
     std::size_t at;  // where the key and the payload lie in `bytes_`
     std::uint32_t keyLength;
     std::uint32_t payloadLength;
