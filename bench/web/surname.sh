@@ -9,9 +9,10 @@
 #     number of people is nearest to 1,600, against the person page of a well-connected person
 #     (limit 2 each);
 #   - the page of the most common surname, with its number of people (reported, no limit);
-#   - the search page (V=F), which walks every person of the name index: a search for a common
-#     given name (John, thousands found, 200 listed; limit 2) and for a surname with a given name
-#     (reported), against the same person page, and the peak memory of the first.
+#   - the search page (V=F), from the surnames and the given-name words of the name index: a
+#     search for a common given name (John, thousands found, 200 listed; limit 2) and for a
+#     surname with a given name (reported), against the same person page, and the peak memory of
+#     the first.
 # Usage: surname.sh <build dir> <scratch dir>; the generated file is kept there and reused (the
 # same file as the other web benchmarks).
 set -eu

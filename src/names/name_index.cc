@@ -44,13 +44,17 @@ bool LoadHeader(NameIndex* index) {
   std::uint64_t form = 0;
   if (!reader.Number(8, &index->personCount) || !reader.Number(8, &index->surnameCount) ||
       !reader.Number(8, &index->peopleEnd) || !reader.Number(8, &initialsOffset) ||
-      !reader.Number(8, &fileSize) || !reader.Number(8, &form)) {
+      !reader.Number(8, &fileSize) || !reader.Number(8, &form) ||
+      !reader.Number(8, &index->postingsOffset) || !reader.Number(8, &index->wordsOffset) ||
+      !reader.Number(8, &index->wordCount)) {
     return false;
   }
   if (fileSize != index->size || form > static_cast<std::uint64_t>(NameTextForm::kCodePage850) ||
       index->peopleEnd < kNameIndexHeaderSize || index->peopleEnd > initialsOffset ||
-      initialsOffset > fileSize ||
-      !ReadBytes(*index, initialsOffset, fileSize - initialsOffset, &bytes)) {
+      initialsOffset > index->postingsOffset || index->postingsOffset > index->wordsOffset ||
+      index->wordsOffset > fileSize ||
+      (index->wordsOffset - index->postingsOffset) % kPostingSize != 0 ||
+      !ReadBytes(*index, initialsOffset, index->postingsOffset - initialsOffset, &bytes)) {
     return false;
   }
   index->form = static_cast<NameTextForm>(form);
@@ -214,6 +218,69 @@ bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
   }
   if (WalkPeople(bytes, surname.personCount, visit, &damaged)) return true;
   return damaged ? Damaged(index) : false;
+}
+
+bool ReadGivenWords(const NameIndex& index, std::vector<NameGivenWord>* words) {
+  words->clear();
+  std::string bytes;
+  if (!ReadBytes(index, index.wordsOffset, index.size - index.wordsOffset, &bytes)) {
+    return Damaged(index);
+  }
+  const std::uint64_t postings = (index.wordsOffset - index.postingsOffset) / kPostingSize;
+  ByteReader reader(bytes);
+  for (std::uint64_t i = 0; i < index.wordCount; ++i) {
+    NameGivenWord word;
+    std::string_view text;
+    if (!reader.Text(&text) || !reader.Number(8, &word.firstPosting) ||
+        !reader.Number(8, &word.postingCount) || word.firstPosting > postings ||
+        word.postingCount > postings - word.firstPosting ||
+        (!words->empty() && !(words->back().word < text))) {
+      return Damaged(index);
+    }
+    word.word.assign(text);
+    words->push_back(std::move(word));
+  }
+  return reader.AtEnd() || Damaged(index);
+}
+
+bool ReadPostings(const NameIndex& index, const NameGivenWord& word,
+                  std::vector<NamePosting>* postings) {
+  std::string bytes;
+  if (!ReadBytes(index, index.postingsOffset + word.firstPosting * kPostingSize,
+                 word.postingCount * kPostingSize, &bytes)) {
+    return Damaged(index);
+  }
+  ByteReader reader(bytes);
+  for (std::uint64_t i = 0; i < word.postingCount; ++i) {
+    NamePosting posting;
+    if (!ReadPosting(reader, &posting) || posting.entryOffset < kNameIndexHeaderSize ||
+        posting.entryOffset >= index.peopleEnd) {
+      return Damaged(index);
+    }
+    postings->push_back(posting);
+  }
+  return true;
+}
+
+bool ReadPersonAt(const NameIndex& index, std::uint64_t entryOffset,
+                  const NamePersonVisitor& visit) {
+  if (entryOffset < kNameIndexHeaderSize || entryOffset >= index.peopleEnd) {
+    return Damaged(index);
+  }
+  // Most entries are short: a first read of a few hundred bytes, and the longest an entry can be
+  // when that does not hold it.
+  constexpr std::uint64_t kFirstRead = 512;
+  const std::uint64_t longest = 4 * (kTextLimit + 3) + 3;
+  std::string bytes;
+  for (const std::uint64_t want : {kFirstRead, longest}) {
+    const std::uint64_t size = std::min(index.peopleEnd - entryOffset, want);
+    if (!ReadBytes(index, entryOffset, size, &bytes)) return Damaged(index);
+    ByteReader reader(bytes);
+    NamePerson person;
+    if (ReadPersonEntry(reader, &person)) return visit(person);
+    if (size < want) break;
+  }
+  return Damaged(index);
 }
 
 bool ForEachPerson(const NameIndex& index, const NamePersonVisitor& visit) {

@@ -65,6 +65,24 @@ struct NamePerson {
   std::uint32_t earliestEventYear = 0;  // 0: no dated event
 };
 
+// One word of the given names of the index's people (folded), with the people whose given names
+// hold it: the postings [firstPosting, firstPosting + postingCount), in the order of the surname
+// pages.
+struct NameGivenWord {
+  std::string word;
+  std::uint64_t firstPosting = 0;
+  std::uint64_t postingCount = 0;
+};
+
+// One person whose given names hold a word: where the person's entry lies, and the privacy facts
+// the page judges the person by.
+struct NamePosting {
+  std::uint64_t entryOffset = 0;
+  bool resnPrivacy = false;
+  bool hasDeathLine = false;
+  std::uint32_t earliestEventYear = 0;
+};
+
 struct NameIndex {
   std::string name;        // the file's name; empty for an index built in memory
   ScopedFile file;         // the open file, read with positioned reads
@@ -75,6 +93,11 @@ struct NameIndex {
   std::uint64_t peopleEnd = 0;  // the person entries are [kNameIndexHeaderSize, peopleEnd)
   std::vector<NameInitial> initials;
   NameTextForm form = NameTextForm::kUtf8;
+  // The postings of the given-name words are [postingsOffset, wordsOffset); the words
+  // [wordsOffset, size), wordCount of them.
+  std::uint64_t postingsOffset = 0;
+  std::uint64_t wordsOffset = 0;
+  std::uint64_t wordCount = 0;
 };
 
 // How long a request waits by default while another process builds the index: 20 seconds until
@@ -144,9 +167,22 @@ using NamePersonVisitor = std::function<bool(const NamePerson&)>;
 bool ReadSurnamePeople(const NameIndex& index, const NameSurname& surname,
                        const NamePersonVisitor& visit);
 
+// Every given-name word of the index, in byte order, in `*words`; false when the index does not
+// hold them whole (it is then damaged).
+[[nodiscard]] bool ReadGivenWords(const NameIndex& index, std::vector<NameGivenWord>* words);
+
+// The postings of `word` in `*postings` (appended); false when the index does not hold them.
+[[nodiscard]] bool ReadPostings(const NameIndex& index, const NameGivenWord& word,
+                                std::vector<NamePosting>* postings);
+
+// Calls `visit` with the person whose entry begins at `entryOffset`; false when there is no whole
+// entry there (the index is then damaged) or `visit` is false.
+bool ReadPersonAt(const NameIndex& index, std::uint64_t entryOffset,
+                  const NamePersonVisitor& visit);
+
 // Calls `visit` for every person of the index in the order of the surname pages: the surnames as
-// the index page lists them, and within each its people as its page lists them. This is the walk
-// of a search over all names (match the words of a request against SplitName of each person's
-// name, folded with FoldCase in `index.form`). Reads the people in pieces of about a megabyte.
+// the index page lists them, and within each its people as its page lists them (what a search
+// over all names would walk; the search page reads the postings of the given-name words
+// instead). Reads the people in pieces of about a megabyte.
 // False when an entry is damaged or `visit` ended the walk.
 bool ForEachPerson(const NameIndex& index, const NamePersonVisitor& visit);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 #include "foundation/wide_number.h"
 #include "gedcom/index_temp_files.h"
 #include "names/name_index_file.h"
+#include "names/name_search.h"
 #include "names/record_sorter.h"
 
 namespace {
@@ -25,30 +27,33 @@ struct Target {
 // the way.
 class IndexWriter {
  public:
-  IndexWriter(OutputSink& out, OutputSink& directory, NameTextForm form)
-      : out_(out), directory_(directory), form_(form) {}
+  IndexWriter(OutputSink& out, OutputSink& directory, NameTextForm form, RecordSorter& words)
+      : out_(out), directory_(directory), form_(form), words_(words) {}
 
-  void Person(std::string_view surnameKey, std::string_view entry) {
+  // False when the words of the person's given names could not be filed.
+  bool Person(std::string_view surnameKey, std::string_view entry) {
     if (open_ == 0 || surnameKey != surname_.key) {
       EndSurname();
       StartSurname(surnameKey);
     }
-    if (!hasSmallLetter_) {
-      // Of the ways the data writes a surname, the first with a small letter is shown, else the
-      // first: the person's name is the entry's second text.
-      ByteReader reader(entry);
-      NamePerson person;
-      if (ReadPersonEntry(reader, &person)) {
+    ByteReader reader(entry);
+    NamePerson person;
+    if (ReadPersonEntry(reader, &person)) {
+      if (!hasSmallLetter_) {
+        // Of the ways the data writes a surname, the first with a small letter is shown, else
+        // the first.
         const std::string_view written = SurnameOfName(person.name);
         hasSmallLetter_ = FoldCase(written, form_) != written;
         if (surname_.personCount == 0 || hasSmallLetter_) surname_.display.assign(written);
       }
+      if (!FileGivenWords(person, entry)) return false;
     }
     out_.Write(entry);
     written_ += entry.size();
     surname_.peopleBytes += entry.size();
     ++surname_.personCount;
     ++personCount_;
+    return true;
   }
 
   // Ends the last surname; gives the bytes written so far (the end of the person entries).
@@ -99,6 +104,27 @@ class IndexWriter {
     }
   }
 
+  // Files each word of the person's given names once, as the search folds and splits them (the
+  // entry's offset in the key behind the word, so that the postings of a word come in the order
+  // of the surname pages), with the person's privacy facts.
+  bool FileGivenWords(const NamePerson& person, std::string_view entry) {
+    folded_ = FoldCase(person.name, form_);
+    SplitNameWords(folded_, &surnameWords_, &givenWords_);
+    std::sort(givenWords_.begin(), givenWords_.end());
+    givenWords_.erase(std::unique(givenWords_.begin(), givenWords_.end()), givenWords_.end());
+    // The entry's flags and earliest year are its first three bytes.
+    const std::string_view facts = entry.substr(0, 3);
+    for (const std::string_view word : givenWords_) {
+      wordKey_.assign(word);
+      wordKey_.push_back('\0');
+      for (int shift = 56; shift >= 0; shift -= 8) {
+        wordKey_.push_back(static_cast<char>(written_ >> shift));
+      }
+      if (!words_.Add(wordKey_, facts)) return false;
+    }
+    return true;
+  }
+
   void EndSurname() {
     if (open_ == 0) return;
     open_ = 0;
@@ -133,7 +159,61 @@ class IndexWriter {
   bool hasSmallLetter_ = false;
   NameInitial initial_;
   std::vector<NameInitial> initials_;
+  RecordSorter& words_;
+  std::string folded_;
+  std::string wordKey_;
+  std::vector<std::string_view> surnameWords_;
+  std::vector<std::string_view> givenWords_;
 };
+
+// How many given-name words and postings WriteGivenWords wrote.
+struct GivenWordCounts {
+  std::uint64_t words = 0;
+  std::uint64_t postings = 0;
+};
+
+// Writes the postings of the given-name words (sorted by word, then entry offset) to `out`, and
+// their words into `*directory`; nullopt when the sort failed.
+std::optional<GivenWordCounts> WriteGivenWords(RecordSorter& words, OutputSink& out,
+                                               std::string* directory) {
+  std::uint64_t wordCount = 0;
+  std::uint64_t postings = 0;
+  std::string current;
+  std::uint64_t first = 0;
+  bool open = false;
+  const auto endWord = [&] {
+    if (!open) return;
+    PutText(directory, current);
+    PutLittleEndian(directory, first, 8);
+    PutLittleEndian(directory, postings - first, 8);
+    ++wordCount;
+  };
+  std::string posting;
+  const bool sorted = words.Finish([&](std::string_view key, std::string_view facts) {
+    // The word, a 0 byte, the entry's offset in 8 bytes, big-endian.
+    if (key.size() < 9 || facts.size() != 3) return false;
+    const std::string_view word = key.substr(0, key.size() - 9);
+    if (!open || word != current) {
+      endWord();
+      current.assign(word);
+      first = postings;
+      open = true;
+    }
+    std::uint64_t offset = 0;
+    for (std::size_t i = key.size() - 8; i < key.size(); ++i) {
+      offset = offset << 8 | static_cast<unsigned char>(key[i]);
+    }
+    posting.clear();
+    PutLittleEndian(&posting, offset, 8);
+    posting.append(facts);
+    out.Write(posting);
+    ++postings;
+    return true;
+  });
+  if (!sorted) return std::nullopt;
+  endWord();
+  return GivenWordCounts{wordCount, postings};
+}
 
 // Copies the file `h` from its start to `out`; false on a failed read.
 bool CopyFileTo(FileHandle h, std::uint64_t size, OutputSink& out) {
@@ -177,15 +257,16 @@ bool WriteNameIndex(GedcomDatabase& db, const Target& target, const NameIndexOpt
     directoryFile.Reset(temps.Create(&name));
     if (!directoryFile.IsOpen()) return false;
   }
-  OutputSink directory = directoryFile.IsOpen() ? OutputSink(directoryFile.Get())
-                                                : OutputSink(&directoryBytes);
-  IndexWriter writer(out, directory, form);
+  OutputSink directory =
+      directoryFile.IsOpen() ? OutputSink(directoryFile.Get()) : OutputSink(&directoryBytes);
+  RecordSorter words(target.tempPrefix.empty() ? std::string() : target.tempPrefix + ".words",
+                     SortLimits{options.memoryBytes, options.mergeFanIn});
+  IndexWriter writer(out, directory, form, words);
   const bool merged = sorter.Finish([&](std::string_view sortKey, std::string_view record) {
     ByteReader reader(record);
     std::uint64_t surnameKeyLength = 0;
     if (!reader.Number(2, &surnameKeyLength) || surnameKeyLength > sortKey.size()) return false;
-    writer.Person(sortKey.substr(0, surnameKeyLength), record.substr(2));
-    return true;
+    return writer.Person(sortKey.substr(0, surnameKeyLength), record.substr(2));
   });
   const std::uint64_t peopleEnd = writer.EndPeople();
   if (!merged || !directory.Finish()) return false;
@@ -198,15 +279,25 @@ bool WriteNameIndex(GedcomDatabase& db, const Target& target, const NameIndexOpt
   writer.PutInitials(&initials, peopleEnd);
   out.Write(initials);
   const std::uint64_t initialsOffset = peopleEnd + writer.DirectoryBytes();
+  const std::uint64_t postingsOffset = initialsOffset + initials.size();
+  std::string wordDirectory;
+  const std::optional<GivenWordCounts> given = WriteGivenWords(words, out, &wordDirectory);
+  if (!given) return false;
+  out.Write(wordDirectory);
   if (!out.Finish()) return false;
+  const std::uint64_t wordsOffset = postingsOffset + given->postings * kPostingSize;
+  const std::uint64_t end = wordsOffset + wordDirectory.size();
 
   std::string header(kNameIndexMagic);
   PutLittleEndian(&header, writer.PersonCount(), 8);
   PutLittleEndian(&header, writer.SurnameCount(), 8);
   PutLittleEndian(&header, peopleEnd, 8);
   PutLittleEndian(&header, initialsOffset, 8);
-  PutLittleEndian(&header, initialsOffset + initials.size(), 8);
+  PutLittleEndian(&header, end, 8);
   PutLittleEndian(&header, static_cast<std::uint64_t>(form), 8);
+  PutLittleEndian(&header, postingsOffset, 8);
+  PutLittleEndian(&header, wordsOffset, 8);
+  PutLittleEndian(&header, given->words, 8);
   if (target.file != NoHandle) return WriteAt(target.file, 0, header.data(), header.size()) == 0;
   target.bytes->replace(0, header.size(), header);
   return true;

@@ -12,9 +12,12 @@
 #include "names/name_index.h"
 #include "names/name_scan.h"
 
-// An index of an earlier layout ("TOLVNDX1" to "TOLVNDX3") is built again.
-inline constexpr std::string_view kNameIndexMagic = "TOLVNDX4";
-inline constexpr std::size_t kNameIndexHeaderSize = 56;
+// An index of an earlier layout ("TOLVNDX1" to "TOLVNDX4") is built again.
+inline constexpr std::string_view kNameIndexMagic = "TOLVNDX5";
+inline constexpr std::size_t kNameIndexHeaderSize = 80;
+// A posting of the given-name words: the person entry's offset (8 bytes), its flags (1) and its
+// earliest year (2).
+inline constexpr std::size_t kPostingSize = 11;
 
 // Flags of a person entry.
 inline constexpr std::uint8_t kFlagResnPrivacy = 1;
@@ -127,6 +130,20 @@ inline bool ReadPersonEntry(ByteReader& reader, NamePerson* person) {
   person->hasDeathLine = (flags & kFlagDeathLine) != 0;
   person->hasName = (flags & kFlagHasName) != 0;
   person->earliestEventYear = static_cast<std::uint32_t>(year);
+  return true;
+}
+
+// Reads one posting; false when it is damaged.
+inline bool ReadPosting(ByteReader& reader, NamePosting* posting) {
+  std::uint64_t flags = 0;
+  std::uint64_t year = 0;
+  if (!reader.Number(8, &posting->entryOffset) || !reader.Number(1, &flags) ||
+      !reader.Number(2, &year)) {
+    return false;
+  }
+  posting->resnPrivacy = (flags & kFlagResnPrivacy) != 0;
+  posting->hasDeathLine = (flags & kFlagDeathLine) != 0;
+  posting->earliestEventYear = static_cast<std::uint32_t>(year);
   return true;
 }
 

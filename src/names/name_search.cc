@@ -65,8 +65,9 @@ bool MayBeginAWord(std::string_view name, std::string_view word) {
   return false;
 }
 
-// Appends the words of `text` (split at blanks) to `*words`.
-void AppendWords(std::string_view text, std::vector<std::string_view>* words) {
+}  // namespace
+
+void SplitAtBlanks(std::string_view text, std::vector<std::string_view>* words) {
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = std::min(text.find(' ', at), text.size());
@@ -74,8 +75,6 @@ void AppendWords(std::string_view text, std::vector<std::string_view>* words) {
     at = end + 1;
   }
 }
-
-}  // namespace
 
 std::string_view SearchText(std::string_view text, NameTextForm form) {
   text = CutToCapacity(text, kSearchTextCapacity);
@@ -96,6 +95,31 @@ NameSearch::NameSearch(std::string_view text, NameTextForm form) : form_(form) {
   }
 }
 
+void SplitNameWords(std::string_view foldedName, std::vector<std::string_view>* surnameWords,
+                    std::vector<std::string_view>* givenWords) {
+  const NameParts parts = SplitName(foldedName);
+  surnameWords->clear();
+  SplitAtBlanks(parts.surname, surnameWords);
+  givenWords->clear();
+  SplitAtBlanks(parts.given.before, givenWords);
+  SplitAtBlanks(parts.given.after, givenWords);
+}
+
+std::uint32_t NameSearch::SurnameMatches(const std::vector<std::string_view>& surnameWords) const {
+  // Runs of words that spell the start of the surname: each word whole but the last of a run.
+  std::uint32_t matched = 0;
+  const std::size_t count = words_.size();
+  for (std::size_t first = 0; first < count && !surnameWords.empty(); ++first) {
+    for (std::size_t k = 0; first + k < count && k < surnameWords.size(); ++k) {
+      const std::string_view word = words_[first + k];
+      if (!surnameWords[k].starts_with(word)) break;
+      matched |= std::uint32_t{1} << (first + k);
+      if (word.size() != surnameWords[k].size()) break;
+    }
+  }
+  return matched;
+}
+
 bool NameSearch::Matches(std::string_view name, bool surnameOnly) {
   if (words_.empty()) return false;
   // Most names have no word that begins as a word of the search does, which the first byte of
@@ -109,31 +133,14 @@ bool NameSearch::Matches(std::string_view name, bool surnameOnly) {
   }
   folded_.resize(name.size());
   folded_.resize(FoldCaseInto(name, form_, folded_));
-  const NameParts parts = SplitName(folded_);
-
-  // Runs of words that spell the start of the surname: each word whole but the last of a run.
-  std::vector<std::string_view>& surnameWords = surnameWords_;
-  surnameWords.clear();
-  AppendWords(parts.surname, &surnameWords);
-  std::uint32_t matched = 0;
-  const std::size_t count = words_.size();
-  for (std::size_t first = 0; first < count && !surnameWords.empty(); ++first) {
-    for (std::size_t k = 0; first + k < count && k < surnameWords.size(); ++k) {
-      const std::string_view word = words_[first + k];
-      if (!surnameWords[k].starts_with(word)) break;
-      matched |= std::uint32_t{1} << (first + k);
-      if (word.size() != surnameWords[k].size()) break;
-    }
-  }
-  const std::uint32_t all = (std::uint32_t{1} << count) - 1;
+  SplitNameWords(folded_, &surnameWords_, &givenWords_);
+  const std::uint32_t matched = SurnameMatches(surnameWords_);
+  const std::uint32_t all = AllWords();
   if (matched == all) return true;
   if (surnameOnly) return false;
 
-  std::vector<std::string_view>& givenWords = givenWords_;
-  givenWords.clear();
-  AppendWords(parts.given.before, &givenWords);
-  AppendWords(parts.given.after, &givenWords);
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::vector<std::string_view>& givenWords = givenWords_;
+  for (std::size_t i = 0; i < words_.size(); ++i) {
     if ((matched >> i) & 1) continue;
     bool found = false;
     for (const std::string_view given : givenWords) {

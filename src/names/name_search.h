@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ inline constexpr std::size_t kSearchTextCapacity = 512;
 // character cut off at its end (a request cut short).
 [[nodiscard]] std::string_view SearchText(std::string_view text, NameTextForm form);
 
+// Appends the words of `text`, split at blanks, to `*words` (views into `text`).
+void SplitAtBlanks(std::string_view text, std::vector<std::string_view>* words);
+
+// The words of a folded name (FoldCase of a NAME value) as the search compares them: the words of
+// its surname, and those of its given names (before and behind the surname), split at blanks.
+// The views point into `foldedName`.
+void SplitNameWords(std::string_view foldedName, std::vector<std::string_view>* surnameWords,
+                    std::vector<std::string_view>* givenWords);
+
 class NameSearch {
  public:
   // The words of `text`: split at blanks and at "+" (which a form writes for a blank), each folded
@@ -43,6 +53,14 @@ class NameSearch {
   // names are left out of the match (a person whose name the page hides). Always false when
   // there is no word. Not const: the folded name is kept in a buffer of the search.
   [[nodiscard]] bool Matches(std::string_view name, bool surnameOnly = false);
+
+  // The words (bit i for word i) that the words of a surname match: each word that is the start
+  // of the surname, and each run of words that spells its start (as Matches takes them).
+  [[nodiscard]] std::uint32_t SurnameMatches(
+      const std::vector<std::string_view>& surnameWords) const;
+
+  // The bits of all words.
+  [[nodiscard]] std::uint32_t AllWords() const { return (std::uint32_t{1} << words_.size()) - 1; }
 
  private:
   NameTextForm form_;

@@ -393,14 +393,14 @@ TEST_F(NameIndexTest, ACurrentIndexIsKeptAndAStaleOrDamagedOrEarlierOneRebuilt) 
 
   // A whole index of the right time in the earlier layout is built again in the current one.
   std::string earlier = testing_support::ReadFile(NdxName("family")).value_or("");
-  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX4");
-  earlier.replace(0, 8, "TOLVNDX3");
+  ASSERT_EQ(earlier.substr(0, 8), "TOLVNDX5");
+  earlier.replace(0, 8, "TOLVNDX4");
   WriteFile(NdxName("family"), earlier);
   std::filesystem::last_write_time(NdxName("family"), later);
   const std::unique_ptr<NameIndex> current = OpenNameIndex(*db);
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(People(*current, "Smith").size(), 5u);
-  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX4");
+  EXPECT_EQ(testing_support::ReadFile(NdxName("family")).value_or("").substr(0, 8), "TOLVNDX5");
   EXPECT_EQ(ListDirectory(dir_.File("data")),
             (std::vector<std::string>{"family.GED", "family.IDX", "family.NDX"}));
 }
@@ -454,8 +454,8 @@ TEST_F(NameIndexTest, ADamagedEntryIsAFailedReadAndTheIndexIsBuiltAgain) {
   // The first person entry (Eve Ebert, the only one of her surname) claims an identifier longer
   // than her row.
   std::string bytes = testing_support::ReadFile(NdxName("family")).value_or("");
-  ASSERT_GT(bytes.size(), 60u);
-  bytes[56 + 3] = '\xFE';
+  ASSERT_GT(bytes.size(), 84u);
+  bytes[80 + 3] = '\xFE';  // behind the header of 80 bytes
   const auto stamp = std::filesystem::last_write_time(NdxName("family"));
   WriteFile(NdxName("family"), bytes);
   std::filesystem::last_write_time(NdxName("family"), stamp);

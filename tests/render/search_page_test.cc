@@ -15,6 +15,7 @@
 
 #include "foundation/output_sink.h"
 #include "names/name_keys.h"
+#include "names/name_search.h"
 #include "page_bodies_fixture.h"
 #include "render/page_style.h"
 #include "render/privacy_rule.h"
@@ -386,6 +387,95 @@ TEST_F(SearchPageTest, PrivatePeopleAreShownAsTheSurnamePagesShowThem) {
   EXPECT_EQ(living.find("19"), std::string::npos);
   // Without a rule only the one with its own line is private.
   EXPECT_EQ(Listed(Search(db, "mar")), (People{"I1", "Martin Old", "I3"}));
+}
+
+// The search reads the people it lists from the directory of surnames and the postings of the
+// given-name words. The same page follows from the walk over every person that NameSearch
+// defines (a person matches, and a person whose name the page hides matches by the surname
+// alone): for prefixes, whole words and pairs of words of the names of a generated database, the
+// sample family and a real sample, with the names shown and hidden.
+TEST_F(SearchPageTest, ThePostingsListWhatTheWalkOverEveryPersonLists) {
+  // Names where the two ways of matching meet: a given name that is also the surname, given
+  // names with one start, a particle surname and a given name that begins as it does, no surname,
+  // living people whose names are hidden.
+  GedcomDatabase* edges = Database(
+      "edges",
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Lee /Lee/\n0 @I2@ INDI\n1 NAME Lee Ann /Leeds/\n"
+      "0 @I3@ INDI\n1 NAME Johann John /Smith/\n0 @I4@ INDI\n1 NAME Vanessa /van der Berg/\n"
+      "0 @I5@ INDI\n1 NAME Van /Dyke/\n1 BIRT\n2 DATE 1990\n0 @I6@ INDI\n1 NAME Lee\n"
+      "0 @I7@ INDI\n1 NAME Berg /Lee/\n1 BIRT\n2 DATE 1995\n0 @I8@ INDI\n1 NAME /Lee/ Jr\n"
+      "0 TRLR\n");
+  std::vector<GedcomDatabase*> databases = {edges, SampleFamily(),
+                                            Database("gen", GeneratedGedcom(3000))};
+  if (const std::optional<std::string> samples = testing_support::SamplesDir()) {
+    databases.push_back(
+        Database("willis", testing_support::ReadFile(*samples + "/willis.ged").value_or("")));
+  }
+  const PrivacyRule hidden{
+      .livingRule = true, .years = 100, .hideNames = true, .currentYear = 2026};
+  for (GedcomDatabase* db : databases) {
+    SCOPED_TRACE(db->name);
+    const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+    ASSERT_NE(index, nullptr);
+    // Queries from the names themselves: every 97th person's first given name and surname,
+    // whole, as prefixes, and together.
+    std::vector<std::string> queries = {"a",       "j",        "van",   "van d", "de la",
+                                        "x y",     "lee",      "lee a", "lee j", "joh",
+                                        "van der", "berg lee", "jr",    "mar jo"};
+    std::uint64_t at = 0;
+    ASSERT_TRUE(ForEachPerson(*index, [&](const NamePerson& person) {
+      if (at++ % 97 != 0) return true;
+      const NameParts parts = SplitName(person.name);
+      const std::string given(parts.given.before.substr(0, parts.given.before.find(' ')));
+      const std::string surname(parts.surname);
+      for (const std::string& query : {given, surname, given.substr(0, 2), surname.substr(0, 3),
+                                       given + " " + surname, surname + " " + given.substr(0, 1)}) {
+        if (!query.empty() && query != " ") queries.push_back(query);
+      }
+      return true;
+    }));
+    for (const PrivacyRule* privacy : {static_cast<const PrivacyRule*>(nullptr), &hidden}) {
+      for (const std::string& query : queries) {
+        SCOPED_TRACE(query + (privacy != nullptr ? " (names hidden)" : ""));
+        NameSearch search(query, index->form);
+        if (search.Empty()) continue;
+        std::vector<std::string> expected;
+        Render(
+            kCgiPage,
+            [&](const Page& page) {
+              std::string scratch;
+              ForEachPerson(*index, [&](const NamePerson& person) {
+                if (!search.Matches(person.name)) return true;
+                if (privacy != nullptr && JudgeNamePerson(page, person).hidesName &&
+                    !search.Matches(person.name, /*surnameOnly=*/true)) {
+                  return true;
+                }
+                std::string line;
+                {
+                  OutputSink out(&line);
+                  const Page linePage{.out = out,
+                                      .style = page.style,
+                                      .language = page.language,
+                                      .utf8 = page.utf8,
+                                      .privacy = page.privacy};
+                  WriteNamePersonLine(linePage, *db, person, &scratch);
+                  EXPECT_TRUE(out.Finish());
+                }
+                expected.push_back(line.substr(0, line.size() - 2));
+                return true;
+              });
+            },
+            0, nullptr, db->utf8, privacy);
+        const std::string page = Search(db, query, privacy);
+        const std::size_t shown = std::min(expected.size(), kSearchLinesOnOnePage);
+        EXPECT_EQ(PersonLinesOf(page),
+                  std::vector<std::string>(expected.begin(),
+                                           expected.begin() + static_cast<std::ptrdiff_t>(shown)));
+        EXPECT_NE(page.find("<p>[total " + std::to_string(expected.size()) + "]</p>"),
+                  std::string::npos);
+      }
+    }
+  }
 }
 
 }  // namespace
