@@ -3,8 +3,8 @@
 // file, the sort in little memory, and several processes building it at once.
 #include "names/name_index.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -330,6 +330,37 @@ TEST_F(NameIndexTest, EntriesHoldWhatThePagesShowAndDecideBy) {
   EXPECT_EQ(of("I4").earliestEventYear, 0u);
   EXPECT_TRUE(of("I7").hasName);
   EXPECT_FALSE(of("I8").hasName);
+}
+
+// The given-name words, in byte order, each with the people whose given names hold it in the
+// order of the surname pages, and the privacy facts of their entries.
+TEST_F(NameIndexTest, GivenNameWordsListTheirPeopleInPageOrder) {
+  GedcomDatabase* db = Database("family", kFamily);
+  const std::unique_ptr<NameIndex> index = OpenNameIndex(*db);
+  ASSERT_NE(index, nullptr);
+  std::vector<NameGivenWord> words;
+  ASSERT_TRUE(ReadGivenWords(*index, &words));
+  std::vector<std::string> listed;
+  for (const NameGivenWord& word : words) {
+    std::vector<NamePosting> postings;
+    ASSERT_TRUE(ReadPostings(*index, word, &postings));
+    std::string line = word.word + ":";
+    for (const NamePosting& posting : postings) {
+      ASSERT_TRUE(ReadPersonAt(*index, posting.entryOffset, [&](const NamePerson& person) {
+        line += " " + std::string(person.id);
+        EXPECT_EQ(posting.resnPrivacy, person.resnPrivacy);
+        EXPECT_EQ(posting.hasDeathLine, person.hasDeathLine);
+        EXPECT_EQ(posting.earliestEventYear, person.earliestEventYear);
+        return true;
+      }));
+    }
+    listed.push_back(line);
+  }
+  // The Adams by birth year as their surname page lists them; Greta, without surname, has her
+  // given name; a person without NAME has no words.
+  EXPECT_EQ(listed, (std::vector<std::string>{"ADAM: I3 I2 I4", "EVE: I6", "GRETA: I7", "OTTO: I9",
+                                              "ZOE: I1", "\xC3\x89MILE: I5"}));
+  EXPECT_FALSE(AnyDatabaseReadFailed());
 }
 
 TEST_F(NameIndexTest, AnselNamesAreConverted) {
