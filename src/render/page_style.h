@@ -57,7 +57,7 @@ struct PageStyle {
   bool writesAnchor;             // <a name="id"></a> before each person section
   bool sectionMakesHeading;      // the person section computes its own heading (name, life span)
   bool removesIgnorable;         // _TAG and RIN lines are dropped instead of shown raw
-  bool showsPictures;            // a person's or family's first OBJE is shown as a picture
+  bool showsPictures;            // the first picture of a person or family is shown, not linked
   bool showsAlias;               // ALIA is shown
   OccupationForm occupations;
   bool eventDatesAsPhrases;  // event dates through the date phrases; else as stored
