@@ -35,11 +35,34 @@ std::string TypedWords(const GedcomDatabase& db, std::string_view words) {
   return typed;
 }
 
-// A surname of the index: its row of people and the words of the search its words match.
+// A surname of the index: where its row of people lies, and the words of the search that the
+// words of the surname match.
 struct SurnameRow {
-  NameSurname row;  // only where its people lie and how many they are
+  NameSurname row;  // its people only: offset, bytes and count
   std::uint32_t matched = 0;
 };
+
+// Every surname of the index in `*rows`, in the order of the directory (the order of their rows
+// in the file); false when the index is damaged.
+bool ReadSurnameRows(const NameIndex& index, const NameSearch& search,
+                     std::vector<SurnameRow>* rows) {
+  std::vector<std::string_view> words;
+  for (const NameInitial& initial : index.initials) {
+    const bool read = ForEachSurname(index, initial, [&](const NameSurname& surname) {
+      words.clear();
+      SplitAtBlanks(surname.key, &words);
+      SurnameRow row;
+      row.row.peopleOffset = surname.peopleOffset;
+      row.row.peopleBytes = surname.peopleBytes;
+      row.row.personCount = surname.personCount;
+      row.matched = search.SurnameMatches(words);
+      rows->push_back(std::move(row));
+      return true;
+    });
+    if (!read) return false;
+  }
+  return true;
+}
 
 // The postings of the given-name words that begin as `word` does, in the order of the surname
 // pages, each person once; false when the index is damaged.
@@ -65,90 +88,77 @@ bool PostingsOfPrefix(const NameIndex& index, const std::vector<NameGivenWord>& 
   return true;
 }
 
-bool HoldsPerson(const std::vector<NamePosting>& postings, std::uint64_t entryOffset) {
-  return std::binary_search(
-      postings.begin(), postings.end(), NamePosting{.entryOffset = entryOffset},
-      [](const NamePosting& a, const NamePosting& b) { return a.entryOffset < b.entryOffset; });
+// The posting of the person whose entry lies at `entryOffset`, or null when `postings` (in the
+// order of entry offsets) do not hold the person.
+const NamePosting* FindPosting(const std::vector<NamePosting>& postings,
+                               std::uint64_t entryOffset) {
+  const auto it = std::lower_bound(postings.begin(), postings.end(), entryOffset,
+                                   [](const NamePosting& posting, std::uint64_t offset) {
+                                     return posting.entryOffset < offset;
+                                   });
+  return it != postings.end() && it->entryOffset == entryOffset ? &*it : nullptr;
 }
 
-// The people of `index` whose names match, the first kSearchLinesOnOnePage written: their
-// number, or nullopt when the index was found damaged. A person matches when the words of the
-// surname match every word of the search (then also a person whose name the page hides), or
-// when they match some and the person's given names the others (NameSearch::Matches): the
-// directory of surnames gives the first, the postings of the given-name words the second, so
-// that neither reads the people who do not match.
-std::optional<std::uint64_t> WriteMatches(const Page& page, const GedcomDatabase& db,
-                                          const NameIndex& index, NameSearch& search) {
-  const std::uint32_t all = search.AllWords();
-  std::vector<SurnameRow> surnames;
-  std::vector<std::string_view> surnameWords;
-  std::string bracketed;
-  for (const NameInitial& initial : index.initials) {
-    const bool read = ForEachSurname(index, initial, [&](const NameSurname& surname) {
-      surnameWords.clear();
-      SplitAtBlanks(surname.key, &surnameWords);
-      SurnameRow row;
-      row.row.peopleOffset = surname.peopleOffset;
-      row.row.peopleBytes = surname.peopleBytes;
-      row.row.personCount = surname.personCount;
-      row.matched = search.SurnameMatches(surnameWords);
-      surnames.push_back(std::move(row));
-      return true;
-    });
-    if (!read) return std::nullopt;
-  }
+// The entry offsets, in order, of the people whose given names match the words of the search
+// that the words of their surname do not, when the surname does not match them all; false when
+// the index is damaged. A person whose name the page hides is matched by the surname alone.
+bool MatchGivenNames(const Page& page, const NameIndex& index, const NameSearch& search,
+                     const std::vector<SurnameRow>& surnames, std::vector<std::uint64_t>* people) {
   std::vector<NameGivenWord> givenWords;
-  if (!ReadGivenWords(index, &givenWords)) return std::nullopt;
+  if (!ReadGivenWords(index, &givenWords)) return false;
   const std::vector<std::string>& words = search.Words();
   std::vector<std::vector<NamePosting>> postings(words.size());
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!PostingsOfPrefix(index, givenWords, words[i], &postings[i])) return std::nullopt;
-  }
-
-  // The people matched by their given names, in the order of the surname pages.
-  const bool namesMayBeHidden = page.privacy != nullptr && page.privacy->hideNames;
-  std::vector<std::uint64_t> people;
   std::vector<std::uint64_t> candidates;
-  for (const std::vector<NamePosting>& list : postings) {
-    for (const NamePosting& posting : list) candidates.push_back(posting.entryOffset);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!PostingsOfPrefix(index, givenWords, words[i], &postings[i])) return false;
+    for (const NamePosting& posting : postings[i]) candidates.push_back(posting.entryOffset);
   }
   std::sort(candidates.begin(), candidates.end());
   candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  const bool namesMayBeHidden = page.privacy != nullptr && page.privacy->hideNames;
   for (const std::uint64_t offset : candidates) {
     const auto row = std::upper_bound(
         surnames.begin(), surnames.end(), offset,
         [](std::uint64_t at, const SurnameRow& surname) { return at < surname.row.peopleOffset; });
-    if (row == surnames.begin()) return std::nullopt;
+    if (row == surnames.begin()) return false;
     const SurnameRow& surname = *(row - 1);
-    if (offset >= surname.row.peopleOffset + surname.row.peopleBytes) return std::nullopt;
-    // Counted with the people of a surname that matches every word.
-    if (surname.matched == all) continue;
-    bool matches = true;
+    if (offset >= surname.row.peopleOffset + surname.row.peopleBytes) return false;
+    // A surname that matches every word lists all its people itself.
+    if (surname.matched == search.AllWords()) continue;
     const NamePosting* facts = nullptr;
+    bool matches = true;
     for (std::size_t i = 0; i < words.size() && matches; ++i) {
       if ((surname.matched >> i) & 1) continue;
-      matches = HoldsPerson(postings[i], offset);
-      if (matches && facts == nullptr) {
-        facts = &*std::lower_bound(postings[i].begin(), postings[i].end(),
-                                   NamePosting{.entryOffset = offset},
-                                   [](const NamePosting& a, const NamePosting& b) {
-                                     return a.entryOffset < b.entryOffset;
-                                   });
-      }
+      facts = FindPosting(postings[i], offset);
+      matches = facts != nullptr;
     }
-    if (!matches || facts == nullptr) continue;
+    if (!matches) continue;
     if (namesMayBeHidden) {
       NamePerson person;
       person.resnPrivacy = facts->resnPrivacy;
       person.hasDeathLine = facts->hasDeathLine;
       person.earliestEventYear = facts->earliestEventYear;
-      // A hidden name is matched by its surname alone.
       if (JudgeNamePerson(page, person).hidesName) continue;
     }
-    people.push_back(offset);
+    people->push_back(offset);
   }
+  return true;
+}
 
-  // Both kinds in the order of the surname pages, the first kSearchLinesOnOnePage written.
+// The people of `index` whose names match, the first kSearchLinesOnOnePage written: their
+// number, or nullopt when the index was found damaged. A person matches when the words of the
+// surname match every word of the search, or match some and the person's given names the others
+// (NameSearch::Matches): the directory of surnames gives the first, the postings of the
+// given-name words the second, so that neither reads the people who do not match.
+std::optional<std::uint64_t> WriteMatches(const Page& page, const GedcomDatabase& db,
+                                          const NameIndex& index, const NameSearch& search) {
+  std::vector<SurnameRow> surnames;
+  std::vector<std::uint64_t> people;
+  if (!ReadSurnameRows(index, search, &surnames) ||
+      !MatchGivenNames(page, index, search, surnames, &people)) {
+    return std::nullopt;
+  }
+  // Both kinds in the order of the surname pages.
   std::uint64_t count = people.size();
   std::uint64_t written = 0;
   std::string scratch;
@@ -159,22 +169,25 @@ std::optional<std::uint64_t> WriteMatches(const Page& page, const GedcomDatabase
     return true;
   };
   std::size_t next = 0;
-  for (const SurnameRow& surname : surnames) {
-    if (surname.matched != all) continue;
-    count += surname.row.personCount;
-    for (; next < people.size() && people[next] < surname.row.peopleOffset; ++next) {
+  const auto writePeopleBefore = [&](std::uint64_t end) {
+    for (; next < people.size() && people[next] < end; ++next) {
       if (written < kSearchLinesOnOnePage && !ReadPersonAt(index, people[next], writeLine)) {
-        return std::nullopt;
+        return false;
       }
     }
+    return true;
+  };
+  for (const SurnameRow& surname : surnames) {
+    if (surname.matched != search.AllWords()) continue;
+    count += surname.row.personCount;
+    if (!writePeopleBefore(surname.row.peopleOffset)) return std::nullopt;
+    // A walk that the limit of lines ends is no failure.
     if (written < kSearchLinesOnOnePage && !ReadSurnamePeople(index, surname.row, writeLine) &&
         written < kSearchLinesOnOnePage) {
       return std::nullopt;
     }
   }
-  for (; next < people.size() && written < kSearchLinesOnOnePage; ++next) {
-    if (!ReadPersonAt(index, people[next], writeLine)) return std::nullopt;
-  }
+  if (!writePeopleBefore(index.peopleEnd)) return std::nullopt;
   return count;
 }
 
