@@ -165,18 +165,21 @@ void CitationList::AppendMark(std::size_t number, std::string* html) {
   html->append(std::to_string(number)).append("]</a>");
 }
 
-std::string CitationList::TakeMarks(RecordList* list) {
+std::string CitationList::TakeMarks(RecordList* list, RecordList* more) {
   std::string html;
   std::string value;
   RecordList children;
-  // A line that cites one source twice (an export may repeat a citation) shows its mark once.
+  // A line that cites one source twice (an export may repeat a citation, or cite it for the
+  // record and for its name as well) shows its mark once.
   std::vector<std::size_t> numbers;
-  while (TakeSubRecord("SOUR", list, &value, &children)) {
-    const std::size_t number = Add(value, std::move(children));
-    children.reset();
-    if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) continue;
-    numbers.push_back(number);
-    AppendMark(number, &html);
+  for (RecordList* from : {list, more}) {
+    while (from != nullptr && TakeSubRecord("SOUR", from, &value, &children)) {
+      const std::size_t number = Add(value, std::move(children));
+      children.reset();
+      if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) continue;
+      numbers.push_back(number);
+      AppendMark(number, &html);
+    }
   }
   return html;
 }

@@ -89,7 +89,8 @@ class CitationList {
 
   // Takes every SOUR line out of `*list` (the sub-records of a record, a name or an event) and
   // gives the marks of their citations as page HTML (each number once), empty when there is none.
-  [[nodiscard]] std::string TakeMarks(RecordList* list);
+  // With `more` (not null), the SOUR lines of that list too, as the marks of one line.
+  [[nodiscard]] std::string TakeMarks(RecordList* list, RecordList* more = nullptr);
 
   // Writes the marks of TakeMarks.
   void WriteMarks(RecordList* list);

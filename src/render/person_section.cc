@@ -164,14 +164,15 @@ char WriteSex(const Page& page, RecordList* record, CitationList& citations) {
 // The marks of the citations of the record itself and of its first name, which the heading
 // carries.
 std::string TakeHeadingMarks(RecordList* record, CitationList& citations) {
-  std::string marks = citations.TakeMarks(record);
+  RecordList* name = nullptr;
   for (RecordNode* node = record->get(); node != nullptr; node = node->next.get()) {
     if (StartsWithTag(node->text, "NAME")) {
-      marks += citations.TakeMarks(&node->children);
+      name = &node->children;
       break;
     }
   }
-  return marks;
+  // One line: a source cited for the record and for its name has one mark.
+  return citations.TakeMarks(record, name);
 }
 
 // Removes the TRAN and LANG lines of `list` and of every line below, with their sub-records.
@@ -197,8 +198,8 @@ void RemoveHiddenLines(const GedcomDatabase* database, RecordList* record) {
   while (*link) {
     const std::string_view tag = LineTag((*link)->text);
     const bool editors = IsEditorIdentifierTag(tag);
-    const bool translation = database != nullptr && database->gedcom7 &&
-                             (IsTag(tag, "TRAN") || IsTag(tag, "LANG"));
+    const bool translation =
+        database != nullptr && database->gedcom7 && (IsTag(tag, "TRAN") || IsTag(tag, "LANG"));
     if (editors || translation) {
       RecordList removed = std::move(*link);
       *link = std::move(removed->next);
@@ -245,11 +246,11 @@ struct PartnerLine {
 // Writes the partners' lines: HUSB and WIFE, taken in any case. The design hides the partner
 // line of the person's own sex (HUSB for a man, WIFE for a woman; none for another SEX); when the
 // person is a man or a woman and one line points to the person and the other does not, the
-// person's own line is hidden instead, so that both partners of a same-sex couple are shown. Each partner shown is labelled by that partner's SEX (M
-// "Person.Husband", F "Person.Wife"), else by the line's tag.
-void WritePartners(const Page& page, const PersonRef& person, char rawSex,
-                   GedcomDatabase* database, RecordList* family, DatabaseList* databases,
-                   bool* written) {
+// person's own line is hidden instead, so that both partners of a same-sex couple are shown. Each
+// partner shown is labelled by that partner's SEX (M "Person.Husband", F "Person.Wife"), else by
+// the line's tag.
+void WritePartners(const Page& page, const PersonRef& person, char rawSex, GedcomDatabase* database,
+                   RecordList* family, DatabaseList* databases, bool* written) {
   std::array<PartnerLine, 2> lines;
   lines[0].tag = "HUSB";
   lines[0].key = "Person.Husband";
@@ -415,8 +416,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
     WriteSectionHeading(page, label, std::string(heading) + headingMarks);
   }
   RecordList aliasChildren;
-  if (style.showsAlias && TakeSubRecord("ALIA", record, &value, &aliasChildren) &&
-      !value.empty()) {
+  if (style.showsAlias && TakeSubRecord("ALIA", record, &value, &aliasChildren) && !value.empty()) {
     out.Write(GetText(page.language, "Person.Alias"));
     if (IsVoidPointer(value)) {
       WriteUnknownPerson(page, aliasChildren.get());
@@ -441,8 +441,7 @@ void WritePersonSection(const Page& page, std::string_view personId, GedcomDatab
   if (style.showsConfirmation) {
     WriteFactLines(page, database, PersonFactKinds(), {"RESI"}, record, &citations);
   } else {
-    WriteFactLines(page, database, PersonFactKinds(), {"RESI", "CONF", "CONL"}, record,
-                   &citations);
+    WriteFactLines(page, database, PersonFactKinds(), {"RESI", "CONF", "CONL"}, record, &citations);
   }
   WriteNoEvents(page, database, record, false);
   WritePedigree(page, personId, database, record->get());

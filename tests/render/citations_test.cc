@@ -289,4 +289,20 @@ TEST_F(CitationsTest, ALineCitingOneSourceTwiceShowsOneMark) {
             std::string::npos)
       << page;
   EXPECT_EQ(page.find("source1.3"), std::string::npos);
+
+  // The heading carries the citations of the record and of its name as one line.
+  Database("heading",
+           "0 HEAD\n0 @I1@ INDI\n1 NAME Bo /Lee/\n2 SOUR @S1@\n1 SOUR @S1@\n1 SOUR @S2@\n"
+           "0 @S1@ SOUR\n1 TITL One\n0 @S2@ SOUR\n1 TITL Two\n0 TRLR\n");
+  GedcomDatabase* heading = nullptr;
+  ASSERT_TRUE(OpenDatabase("heading", &heading));
+  RecordList bo = ReadRecordById(heading, "I1");
+  const std::string boPage = Render(kCgiPage, [&](const Page& written) {
+    WritePersonSection(written, "I1", heading, &bo, "", "Bo Lee", nullptr);
+  });
+  EXPECT_NE(boPage.find("<h2>Bo Lee<a name=\"cite1.1\" href=\"#source1.1\">[1]</a>"
+                        "<a name=\"cite1.2\" href=\"#source1.2\">[2]</a></h2>"),
+            std::string::npos)
+      << boPage;
+  EXPECT_EQ(boPage.find("source1.3"), std::string::npos);
 }

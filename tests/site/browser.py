@@ -92,23 +92,63 @@ class Browser:
 
 class SiteInBrowser(unittest.TestCase):
     """Test cases that share, for their whole class, one site served by lighttpd (self.server,
-    laid out by make-site.sh with the class's SITE_ARGUMENTS or site_arguments()) and one headless
-    chromium (self.browser, self.driver)."""
+    laid out by make-site.sh with the class's site_arguments()) and one headless chromium
+    (self.browser, self.driver). A class with DATA_FILES (pairs of a file and the name it gets)
+    publishes those databases from a data folder of its own, with their static pages."""
 
-    SITE_ARGUMENTS = ()
+    DATA_FILES = ()
+    SCREENS = [("desktop", 1280, 900, False), ("phone", 390, 844, True)]
+
+    # The page's measures: its width and the screen's, the widest box outside the chart, the
+    # smallest text size with the element that has it, the default size, the viewport line.
+    MEASURE = """
+        const root = document.documentElement;
+        const defaultSize = parseFloat(getComputedStyle(root).fontSize);
+        let smallest = [1e9, ''];
+        let widest = [0, ''];
+        for (const element of document.body.querySelectorAll('*')) {
+          if (element.closest('pre')) continue;
+          const box = element.getBoundingClientRect();
+          if (box.right > widest[0]) widest = [box.right, element.tagName];
+          const ownText = Array.from(element.childNodes).some(
+              n => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+          const size = parseFloat(getComputedStyle(element).fontSize);
+          if (ownText && size < smallest[0]) smallest = [size, element.tagName + ' ' +
+              element.textContent.trim().slice(0, 40)];
+        }
+        const charts = Array.from(document.querySelectorAll('pre'), pre => [
+            pre.getBoundingClientRect().right, getComputedStyle(pre).overflowX,
+            parseFloat(getComputedStyle(pre).fontSize)]);
+        const viewport = document.querySelector('meta[name="viewport"]');
+        return {scrollWidth: root.scrollWidth, screenWidth: window.innerWidth,
+                widest: widest, smallest: smallest, defaultSize: defaultSize, charts: charts,
+                viewport: viewport ? viewport.getAttribute('content') : null,
+                stylesheet: !!document.querySelector('link[rel="stylesheet"]')};
+    """
+
 
     @classmethod
     def site_arguments(cls):
-        return list(cls.SITE_ARGUMENTS)
+        return ["--data", cls.data, "--static"]
 
     @classmethod
     def setUpClass(cls):
-        cls.server = SiteServer(cls.site_arguments())
-        cls.server.__enter__()
+        cls.data = None
+        if cls.DATA_FILES:
+            cls.data = tempfile.mkdtemp(prefix="site-data-")
+            for path, name in cls.DATA_FILES:
+                shutil.copy(path, os.path.join(cls.data, name))
+        try:
+            cls.server = SiteServer(cls.site_arguments())
+            cls.server.__enter__()
+        except BaseException:
+            cls._remove_data()
+            raise
         try:
             cls.browser = Browser().__enter__()
         except BaseException:
             cls.server.__exit__(None, None, None)
+            cls._remove_data()
             raise
         cls.driver = cls.browser.driver
 
@@ -116,3 +156,35 @@ class SiteInBrowser(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.__exit__(None, None, None)
         cls.server.__exit__(None, None, None)
+        cls._remove_data()
+
+    @classmethod
+    def _remove_data(cls):
+        if cls.data:
+            shutil.rmtree(cls.data, ignore_errors=True)
+
+    def check_pages_on_every_screen(self, pages):
+        """Opens each (name, target) of `pages` on every screen and keeps a screenshot of it
+        ("screen-<screen>-<name>"): never wider than the screen but for the chart's own box, text
+        never smaller than the browser's default size, the viewport line and the stylesheet."""
+        for screen, width, height, mobile in self.SCREENS:
+            self.browser.emulate(width, height, mobile)
+            try:
+                for name, target in pages:
+                    with self.subTest(screen=screen, page=name):
+                        self.driver.get(self.server.url(target))
+                        m = self.driver.execute_script(self.MEASURE)
+                        self.browser.screenshot_page("screen-%s-%s" % (screen, name))
+                        self.assertEqual(m["viewport"], "width=device-width, initial-scale=1")
+                        self.assertTrue(m["stylesheet"])
+                        self.assertEqual(m["screenWidth"], width)
+                        # Nothing but the chart's own box is wider than the screen.
+                        self.assertLessEqual(m["scrollWidth"], width, m)
+                        self.assertLessEqual(m["widest"][0], width + 0.5, m)
+                        for right, overflow, size in m["charts"]:
+                            self.assertLessEqual(right, width + 0.5, m)
+                            self.assertEqual(overflow, "auto")
+                            self.assertGreaterEqual(size, m["defaultSize"])
+                        self.assertGreaterEqual(m["smallest"][0], m["defaultSize"], m)
+            finally:
+                self.browser.end_emulation()

@@ -287,7 +287,6 @@ class PagesOnEveryScreen(SiteInBrowser):
     the screen (only the chart scrolls, inside its own box), text never smaller than the
     browser's default size, a picture of each kept."""
 
-    SCREENS = [("desktop", 1280, 900, False), ("phone", 390, 844, True)]
     PAGES = [  # name, target
         ("person", "/cgi-bin/tolvar.cmd?D=family&P=I1"),
         ("ancestors", "/cgi-bin/tolvar.cmd?D=family&P=I1&V=A"),
@@ -306,33 +305,6 @@ class PagesOnEveryScreen(SiteInBrowser):
         ("static-inlaws", "/inlaws.html"),
     ]
 
-    # The page's measures: its width and the screen's, the widest box outside the chart, the
-    # smallest text size with the element that has it, the default size, the viewport line.
-    MEASURE = """
-        const root = document.documentElement;
-        const defaultSize = parseFloat(getComputedStyle(root).fontSize);
-        let smallest = [1e9, ''];
-        let widest = [0, ''];
-        for (const element of document.body.querySelectorAll('*')) {
-          if (element.closest('pre')) continue;
-          const box = element.getBoundingClientRect();
-          if (box.right > widest[0]) widest = [box.right, element.tagName];
-          const ownText = Array.from(element.childNodes).some(
-              n => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
-          const size = parseFloat(getComputedStyle(element).fontSize);
-          if (ownText && size < smallest[0]) smallest = [size, element.tagName + ' ' +
-              element.textContent.trim().slice(0, 40)];
-        }
-        const charts = Array.from(document.querySelectorAll('pre'), pre => [
-            pre.getBoundingClientRect().right, getComputedStyle(pre).overflowX,
-            parseFloat(getComputedStyle(pre).fontSize)]);
-        const viewport = document.querySelector('meta[name="viewport"]');
-        return {scrollWidth: root.scrollWidth, screenWidth: window.innerWidth,
-                widest: widest, smallest: smallest, defaultSize: defaultSize, charts: charts,
-                viewport: viewport ? viewport.getAttribute('content') : null,
-                stylesheet: !!document.querySelector('link[rel="stylesheet"]')};
-    """
-
     @classmethod
     def site_arguments(cls):
         return ["--data", EXAMPLES,
@@ -340,27 +312,7 @@ class PagesOnEveryScreen(SiteInBrowser):
                 "--images", os.path.join(EXAMPLES, "images"), "--static"]
 
     def test_every_page_fits_the_screen_in_readable_type(self):
-        for screen, width, height, mobile in self.SCREENS:
-            self.browser.emulate(width, height, mobile)
-            try:
-                for name, target in self.PAGES:
-                    with self.subTest(screen=screen, page=name):
-                        self.driver.get(self.server.url(target))
-                        m = self.driver.execute_script(self.MEASURE)
-                        self.browser.screenshot_page("screen-%s-%s" % (screen, name))
-                        self.assertEqual(m["viewport"], "width=device-width, initial-scale=1")
-                        self.assertTrue(m["stylesheet"])
-                        self.assertEqual(m["screenWidth"], width)
-                        # Nothing but the chart's own box is wider than the screen.
-                        self.assertLessEqual(m["scrollWidth"], width, m)
-                        self.assertLessEqual(m["widest"][0], width + 0.5, m)
-                        for right, overflow, size in m["charts"]:
-                            self.assertLessEqual(right, width + 0.5, m)
-                            self.assertEqual(overflow, "auto")
-                            self.assertGreaterEqual(size, m["defaultSize"])
-                        self.assertGreaterEqual(m["smallest"][0], m["defaultSize"], m)
-            finally:
-                self.browser.end_emulation()
+        self.check_pages_on_every_screen(self.PAGES)
 
     def test_the_chart_scrolls_inside_its_box_on_a_phone(self):
         self.browser.emulate(390, 844, True)

@@ -2,8 +2,6 @@
 through lighttpd, read by headless chromium as UTF-8, and the static page of one of them."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import site_server
@@ -14,26 +12,8 @@ SAMPLES = os.path.join(site_server.source_dir(), "tests", "data", "gedcom7")
 
 
 class Gedcom7InBrowser(SiteInBrowser):
-    @classmethod
-    def site_arguments(cls):
-        return ["--data", cls.data, "--static"]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.data = tempfile.mkdtemp(prefix="gedcom7-data-")
-        for name in ("maximal70-tree2", "remarriage1"):
-            shutil.copy(os.path.join(SAMPLES, name + ".ged"),
-                        os.path.join(cls.data, name.replace("-", "") + ".ged"))
-        try:
-            super().setUpClass()
-        except BaseException:
-            shutil.rmtree(cls.data)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.data)
+    DATA_FILES = [(os.path.join(SAMPLES, name + ".ged"), name.replace("-", "") + ".ged")
+                  for name in ("maximal70-tree2", "remarriage1")]
 
     def open(self, target, screenshot):
         self.driver.get(self.server.url(target))
@@ -60,6 +40,13 @@ class Gedcom7InBrowser(SiteInBrowser):
                          "3 June 1913"]:
             self.assertIn(expected, text)
         self.open("/cgi-bin/tolvar.cmd?D=remarriage1&V=E%2B", "gedcom7-remarriage-everyone")
+
+    def test_pages_fit_a_desktop_and_a_phone(self):
+        self.check_pages_on_every_screen([
+            ("gedcom7-maximal-person", "/cgi-bin/tolvar.cmd?D=maximal70tree2&P=I1"),
+            ("gedcom7-remarriage-person", "/cgi-bin/tolvar.cmd?D=remarriage1&P=I1"),
+            ("gedcom7-maximal-static", "/maximal70tree2.html"),
+        ])
 
     def test_static_page(self):
         text = self.open("/maximal70tree2.html", "gedcom7-maximal-static")

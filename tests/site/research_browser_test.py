@@ -4,8 +4,6 @@ citations as marks that jump to the list of sources, a source's title leads to t
 page, a family has its page, and the static page lists every cited source once."""
 
 import os
-import shutil
-import tempfile
 import unittest
 
 import site_server
@@ -18,24 +16,7 @@ WILLIS = os.path.join(SAMPLES, "willis.ged")
 
 @unittest.skipUnless(os.path.exists(WILLIS), "no shared sample files")
 class ResearchFileInBrowser(SiteInBrowser):
-    @classmethod
-    def site_arguments(cls):
-        return ["--data", cls.data, "--static"]
-
-    @classmethod
-    def setUpClass(cls):
-        cls.data = tempfile.mkdtemp(prefix="research-data-")
-        shutil.copy(WILLIS, os.path.join(cls.data, "willis.ged"))
-        try:
-            super().setUpClass()
-        except BaseException:
-            shutil.rmtree(cls.data)
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        shutil.rmtree(cls.data)
+    DATA_FILES = [(WILLIS, "willis.ged")]
 
     def open(self, target, screenshot, raw=("SOUR @", "OBJE @", "CONC ", "Unnamed person")):
         self.driver.get(self.server.url(target))
@@ -79,6 +60,15 @@ class ResearchFileInBrowser(SiteInBrowser):
         self.assertIn("Mary Frances Bragg", text)
         self.assertIn("Married: 02 February 1904", text)
         self.assertIn("Anna Mae Willis", text)
+
+    def test_pages_fit_a_desktop_and_a_phone(self):
+        self.check_pages_on_every_screen([
+            ("willis-person", "/cgi-bin/tolvar.cmd?D=willis&P=I1125"),
+            ("willis-source", "/cgi-bin/tolvar.cmd?D=willis&P=S681"),
+            ("willis-family", "/cgi-bin/tolvar.cmd?D=willis&P=F539"),
+            ("willis-search", "/cgi-bin/tolvar.cmd?D=willis&V=F&N=william+willis"),
+            ("willis-static", "/willis.html"),
+        ])
 
     def test_static_page_lists_each_cited_source_once(self):
         # The static page shows the user's own tags (_FOOT …) raw, continuations and all.
