@@ -113,6 +113,12 @@ void WriteMediumLink(const Page& page, const GedcomDatabase* database, const Med
   out.Write("</a>");
 }
 
+void WriteMediumLine(const Page& page, const GedcomDatabase* database, const Medium& medium) {
+  page.out.Write(GetText(page.language, "Media.Link"));
+  WriteMediumLink(page, database, medium);
+  page.out.WriteLine("<br>");
+}
+
 void WriteFurtherMedia(const Page& page, GedcomDatabase* database, RecordList* list) {
   OutputSink& out = page.out;
   std::string value;
@@ -120,9 +126,7 @@ void WriteFurtherMedia(const Page& page, GedcomDatabase* database, RecordList* l
   while (TakeSubRecord("OBJE", list, &value, &children)) {
     Medium medium;
     if (ReadMedium(database, value, &children, &medium) && !medium.file.empty()) {
-      out.Write(GetText(page.language, "Media.Link"));
-      WriteMediumLink(page, database, medium);
-      out.WriteLine("<br>");
+      WriteMediumLine(page, database, medium);
     }
     FreeTree(&children);
   }

@@ -42,6 +42,9 @@ void ReadMediumRecord(RecordList* record, Medium* medium);
 // served path; a web address of another scheme is written as text only.
 void WriteMediumLink(const Page& page, const GedcomDatabase* database, const Medium& medium);
 
+// Writes the medium as a line: the text of "Media.Link", its link and "<br>".
+void WriteMediumLine(const Page& page, const GedcomDatabase* database, const Medium& medium);
+
 // Takes every OBJE line that is left in `*list` and writes each medium as a line with the text of
 // "Media.Link" and its link, and every WWW line as a line with "Record.Web" and its link. Lines
 // that lead to no medium are dropped.

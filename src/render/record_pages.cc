@@ -5,7 +5,6 @@
 
 #include "foundation/html.h"
 #include "gedcom/gedcom_lines.h"
-#include "render/change_stamps.h"
 #include "render/citations.h"
 #include "render/image.h"
 #include "render/media.h"
@@ -53,24 +52,6 @@ std::string_view RecordValue(std::string_view recordText) {
   return blank == std::string_view::npos ? std::string_view() : recordText.substr(blank + 1);
 }
 
-// The row of buttons of the views that a record that is not a person has: everyone in its
-// database and in all linked ones.
-void WriteDatabaseButtons(const Page& page, const GedcomDatabase& database) {
-  OutputSink& out = page.out;
-  out.Write("<TABLE BORDER=0 CELLPADDING=10 CELLSPACING=0 RULES=\"ROWS\" >");
-  out.Write("<TR ALIGN=CENTER VALIGN=TOP>");
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kButtons = {{
-      {"E", "Person.Everyone"},
-      {"G", "Person.ReallyEveryone"},
-  }};
-  for (const auto& [view, key] : kButtons) {
-    out.Write("<TD>");
-    WriteViewForm(page, database, "", view, GetText(page.language, key, kButtonTextCapacity));
-    out.Write("</TD>");
-  }
-  out.WriteLine("</TR></TABLE>");
-}
-
 void WriteHeading(const Page& page, std::string_view html) {
   page.out.Write("<h2>");
   page.out.Write(html);
@@ -109,13 +90,6 @@ void WriteNoteRecord(const Page& page, RequestContext& context, RecordList* reco
     page.out.WriteLine("</p>");
   }
   WriteRecordRest(page, context.database, record, citations);
-}
-
-// Writes one file of a multimedia record as a link line.
-void WriteMediumLine(const Page& page, const GedcomDatabase* database, const Medium& medium) {
-  page.out.Write(GetText(page.language, "Media.Link"));
-  WriteMediumLink(page, database, medium);
-  page.out.WriteLine("<br>");
 }
 
 // A multimedia record: its picture or link, each further file as a link, then the rest.
@@ -213,7 +187,9 @@ std::string RecordPageTitle(const Page& page, RequestContext& context, RecordKin
 
 void WriteRecordPage(const Page& page, RequestContext& context, RecordKind kind,
                      std::string_view title) {
-  WriteDatabaseButtons(page, *context.database);
+  // The views a record that is not a person has: everyone in its database and in all linked ones.
+  constexpr ViewButton kButtons[] = {{"E", "Person.Everyone"}, {"G", "Person.ReallyEveryone"}};
+  WriteViewButtons(page, *context.database, "", kButtons);
   WriteHeading(page, title);
   RecordList* record = &context.person;
   GedcomDatabase* database = context.database;

@@ -176,22 +176,13 @@ RelativeEntry FirstEntry(RequestContext& context, std::string label) {
 }  // namespace
 
 void WritePersonView(const Page& page, RequestContext& context, std::string_view title) {
-  OutputSink& out = page.out;
-  out.Write("<TABLE BORDER=0 CELLPADDING=10 CELLSPACING=0 RULES=\"ROWS\" >");
-  out.Write("<TR ALIGN=CENTER VALIGN=TOP>");
-  constexpr std::pair<std::string_view, std::string_view> kButtons[] = {
+  constexpr ViewButton kButtons[] = {
       {"D", "Person.Descendants"},
       {"A", "Person.Ancestors"},
       {"E", "Person.Everyone"},
       {"G", "Person.ReallyEveryone"},
   };
-  for (const auto& [view, key] : kButtons) {
-    out.Write("<TD>");
-    WriteViewForm(page, *context.database, context.personId, view,
-                  GetText(page.language, key, kButtonTextCapacity));
-    out.Write("</TD>");
-  }
-  out.WriteLine("</TR></TABLE>");
+  WriteViewButtons(page, *context.database, context.personId, kButtons);
   WritePersonSection(page, context.personId, context.database, &context.person, "", title, nullptr);
 }
 

@@ -53,3 +53,17 @@ void WriteViewLinkStart(const Page& page, const GedcomDatabase& database, std::s
   page.out.Write("&V=");
   page.out.Write(view);
 }
+
+void WriteViewButtons(const Page& page, const GedcomDatabase& database, std::string_view personId,
+                      std::span<const ViewButton> buttons) {
+  OutputSink& out = page.out;
+  out.Write("<TABLE BORDER=0 CELLPADDING=10 CELLSPACING=0 RULES=\"ROWS\" >");
+  out.Write("<TR ALIGN=CENTER VALIGN=TOP>");
+  for (const ViewButton& button : buttons) {
+    out.Write("<TD>");
+    WriteViewForm(page, database, personId, button.view,
+                  GetText(page.language, button.key, kButtonTextCapacity));
+    out.Write("</TD>");
+  }
+  out.WriteLine("</TR></TABLE>");
+}

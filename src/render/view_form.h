@@ -4,6 +4,7 @@
 // a whole database.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "gedcom/database.h"
@@ -35,6 +36,17 @@ void WriteViewForm(const Page& page, const GedcomDatabase& database, std::string
 // with the text of "Search.Button" as the label (plain text). `words` are those of the request
 // (empty for none), written as a quoted attribute value like every value of the form.
 void WriteSearchForm(const Page& page, const GedcomDatabase& database, std::string_view words);
+
+// One button of a row of view buttons: the view it asks for and the language key of its text.
+struct ViewButton {
+  std::string_view view;
+  std::string_view key;
+};
+
+// Writes the table of one row of view buttons (WriteViewForm for each, with `personId`), as the
+// person page and the pages of records begin.
+void WriteViewButtons(const Page& page, const GedcomDatabase& database, std::string_view personId,
+                      std::span<const ViewButton> buttons);
 
 // Writes the start of a link to the view `view` of `database`, up to the end of its query:
 //   <a href="tolvar.cmd?D=database&w=width&V=view
