@@ -117,34 +117,33 @@ class ByteReader {
   bool failed_ = false;
 };
 
-// Reads one person entry; false when it is damaged.
-inline bool ReadPersonEntry(ByteReader& reader, NamePerson* person) {
+// Reads the flags and the earliest year that a person entry and a posting begin with; `hasName`
+// may be null. False when they are not there.
+inline bool ReadLifeFlags(ByteReader& reader, bool* resnPrivacy, bool* hasDeathLine,
+                          std::uint32_t* earliestEventYear, bool* hasName) {
   std::uint64_t flags = 0;
   std::uint64_t year = 0;
-  if (!reader.Number(1, &flags) || !reader.Number(2, &year) || !reader.ShortText(&person->id) ||
-      !reader.ShortText(&person->name) || !reader.ShortText(&person->birthDate) ||
-      !reader.ShortText(&person->deathDate)) {
-    return false;
-  }
-  person->resnPrivacy = (flags & kFlagResnPrivacy) != 0;
-  person->hasDeathLine = (flags & kFlagDeathLine) != 0;
-  person->hasName = (flags & kFlagHasName) != 0;
-  person->earliestEventYear = static_cast<std::uint32_t>(year);
+  if (!reader.Number(1, &flags) || !reader.Number(2, &year)) return false;
+  *resnPrivacy = (flags & kFlagResnPrivacy) != 0;
+  *hasDeathLine = (flags & kFlagDeathLine) != 0;
+  if (hasName != nullptr) *hasName = (flags & kFlagHasName) != 0;
+  *earliestEventYear = static_cast<std::uint32_t>(year);
   return true;
+}
+
+// Reads one person entry; false when it is damaged.
+inline bool ReadPersonEntry(ByteReader& reader, NamePerson* person) {
+  return ReadLifeFlags(reader, &person->resnPrivacy, &person->hasDeathLine,
+                       &person->earliestEventYear, &person->hasName) &&
+         reader.ShortText(&person->id) && reader.ShortText(&person->name) &&
+         reader.ShortText(&person->birthDate) && reader.ShortText(&person->deathDate);
 }
 
 // Reads one posting; false when it is damaged.
 inline bool ReadPosting(ByteReader& reader, NamePosting* posting) {
-  std::uint64_t flags = 0;
-  std::uint64_t year = 0;
-  if (!reader.Number(8, &posting->entryOffset) || !reader.Number(1, &flags) ||
-      !reader.Number(2, &year)) {
-    return false;
-  }
-  posting->resnPrivacy = (flags & kFlagResnPrivacy) != 0;
-  posting->hasDeathLine = (flags & kFlagDeathLine) != 0;
-  posting->earliestEventYear = static_cast<std::uint32_t>(year);
-  return true;
+  return reader.Number(8, &posting->entryOffset) &&
+         ReadLifeFlags(reader, &posting->resnPrivacy, &posting->hasDeathLine,
+                       &posting->earliestEventYear, nullptr);
 }
 
 // Reads one surname entry of the directory; false when it is damaged.
