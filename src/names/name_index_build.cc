@@ -108,7 +108,9 @@ class IndexWriter {
   // entry's offset in the key behind the word, so that the postings of a word come in the order
   // of the surname pages), with the person's privacy facts.
   bool FileGivenWords(const NamePerson& person, std::string_view entry) {
-    folded_ = FoldCase(person.name, form_);
+    // Into one buffer for every person: folding never makes a text longer.
+    folded_.resize(person.name.size());
+    folded_.resize(FoldCaseInto(person.name, form_, folded_));
     SplitNameWords(folded_, &surnameWords_, &givenWords_);
     std::sort(givenWords_.begin(), givenWords_.end());
     givenWords_.erase(std::unique(givenWords_.begin(), givenWords_.end()), givenWords_.end());
