@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "foundation/html.h"
+#include "gedcom/escapes.h"
 #include "names/name_index.h"
 #include "names/name_keys.h"
+#include "names/name_scan.h"
 #include "render/person_names.h"
 #include "render/privacy_rule.h"
 
@@ -81,34 +83,38 @@ class NameList {
   std::vector<NameEntry> entries_;
 };
 
+// The names come from the one line pass the name index is built from, which reads no record
+// tree: the page of a large database spends its time on the people's sections, not on this list.
+// The pass's facts are those the person pages judge privacy by.
 void CollectNames(const Page& page, GedcomDatabase& db, NameList* list) {
   const NameTextForm form = NameTextFormOf(db);
-  std::uint32_t level = 0;
-  std::string line;
-  std::string id;
   std::string name;
-  RecordList person;
-  ReadFirstLine(db, &level, &line);
-  while (NextIndividual(db, &id, &person, &level, &line)) {
-    const PersonPrivacy privacy = JudgeRecord(page, person.get());
-    if (privacy.hidesName) continue;
-    const bool hasName = FindSubRecordText("NAME", person.get(), &name);
-    const std::string_view surname = hasName ? SurnameOfName(name) : std::string_view();
-    const std::string given = hasName ? GivenNamesOfName(name) : std::string();
+  std::string key;
+  ScanIndividualNames(db, [&](const NameRecord& person) {
+    const PersonPrivacy privacy = JudgePrivacy(page, person.resnPrivacy, person.life);
+    if (privacy.hidesName) return true;
+    // The name as the record tree gives it: escapes decoded as in every value of a record.
+    name = "NAME ";
+    name += person.name;
+    DecodeValueEscapes(&name, db.gedcom7);
+    name.erase(0, 5);
+    const std::string_view surname = person.hasName ? SurnameOfName(name) : std::string_view();
+    const std::string given = person.hasName ? GivenNamesOfName(name) : std::string();
     // The surname's place in the surname index, then the folded given names.
-    std::string key = SurnameKey(surname, form);
+    key = SurnameKey(surname, form);
     const std::size_t surnameKeyLength = key.size();
     key += '\0';
     key += FoldCase(given, form);
     std::string text = given;
-    if (text.empty() && hasName) {
+    if (text.empty() && person.hasName) {
       text = name;
       FormatName(&text, page.style);
     }
     list->Add(CutToCapacity(key, kLineCapacity), std::min(surnameKeyLength, kLineCapacity),
-              surname, CutToCapacity(text, kLineCapacity), CutToCapacity(id, kIdentifierCapacity),
-              !hasName, privacy.isPrivate);
-  }
+              surname, CutToCapacity(text, kLineCapacity),
+              CutToCapacity(person.id, kIdentifierCapacity), !person.hasName, privacy.isPrivate);
+    return true;
+  });
 }
 
 }  // namespace

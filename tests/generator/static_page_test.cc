@@ -175,6 +175,7 @@ TEST_F(StaticPage, TheIndexOfNamesListsSurnamesInTheirOrder) {
             "0 @I7@ INDI\n1 NAME Hidden /Brown/\n1 RESN PRIVACY\n"
             "0 @I8@ INDI\n1 NAME Max /1st/\n"
             "0 @I9@ INDI\n1 NAME <b> /<i>/\n"
+            "0 @I10@ INDI\n1 NAME Kim /A@@B/\n"
             "0 TRLR\n");
   GedcomDatabase* db = nullptr;
   ASSERT_TRUE(OpenDatabase("names", &db));
@@ -186,9 +187,10 @@ TEST_F(StaticPage, TheIndexOfNamesListsSurnamesInTheirOrder) {
   // As the surname index has them: letter case folded (smith and Smith are one surname, written
   // as its first person in the list has it), a letter with a diacritic under its base letter,
   // letters before other signs, the people without surname last; a private person whose name
-  // the rule hides is left out.
+  // the rule hides is left out. A name's "@@" is one "@", as in the person's section.
   const std::string list =
       "<h2>Surnames</h2>\r\n<p>\r\n"
+      "<b>A@B</b>: <a href=#I10>Kim</a><br>\r\n"
       "<b>Brown</b>: <a href=#I6>Brown</a><br>\r\n"
       "<b>\xC3\x96" "berg</b>: <a href=#I2>Carl</a><br>\r\n"
       "<b>Smith</b>: <a href=#I3>Anna Jr.</a>, <a href=#I1>Zoe</a><br>\r\n"
