@@ -49,6 +49,18 @@ std::string ValueAfterTag(std::string text, std::string_view tag) {
   return text;
 }
 
+// Takes the node at `link`, whose text matches `tag`, out of its list: its value goes to `*text`
+// and its children to `*children`. The node goes into the pool, and with it the storage `*text`
+// had (the texts are swapped), so that both serve a line read later.
+void TakeMatchingNode(RecordList* link, std::string_view tag, std::string* text,
+                      RecordList* children) {
+  RecordList node = Unlink(link);
+  text->swap(node->text);
+  MatchTag(text, tag);
+  *children = std::move(node->children);
+  FreeTree(&node);
+}
+
 }  // namespace
 
 RecordNode::RecordNode(std::string_view lineText) : text(CutToCapacity(lineText, kLineCapacity)) {}
@@ -69,8 +81,14 @@ RecordNode::~RecordNode() {
 
 bool TakeSubRecord(std::string_view tag, RecordList* list, std::string* text,
                    RecordList* children) {
-  int which = 0;
-  return TakeEitherSubRecord(tag, tag, list, text, children, &which);
+  text->clear();
+  FreeTree(children);
+  for (RecordList* link = list; *link; link = &(*link)->next) {
+    if (!StartsWithTag((*link)->text, tag)) continue;
+    TakeMatchingNode(link, tag, text, children);
+    return true;
+  }
+  return false;
 }
 
 bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, RecordList* list,
@@ -78,20 +96,16 @@ bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, 
   text->clear();
   FreeTree(children);
   *which = 0;
-  // TakeSubRecord passes one tag twice: it is tried once.
-  const bool twoTags = firstTag != secondTag;
   for (RecordList* link = list; *link; link = &(*link)->next) {
     const std::string& nodeText = (*link)->text;
     if (StartsWithTag(nodeText, firstTag)) {
       *which = 1;
-    } else if (twoTags && StartsWithTag(nodeText, secondTag)) {
+    } else if (StartsWithTag(nodeText, secondTag)) {
       *which = 2;
     } else {
       continue;
     }
-    RecordList node = Unlink(link);
-    *text = ValueAfterTag(std::move(node->text), *which == 1 ? firstTag : secondTag);
-    *children = std::move(node->children);
+    TakeMatchingNode(link, *which == 1 ? firstTag : secondTag, text, children);
     return true;
   }
   return false;
@@ -144,8 +158,8 @@ bool TakeContinuation(RecordList* list, std::string* text, bool* isCont) {
   } else {
     return false;
   }
-  RecordList node = Unlink(list);
-  *text = ValueAfterTag(std::move(node->text), tag);
+  RecordList children;
+  TakeMatchingNode(list, tag, text, &children);
   return true;
 }
 
