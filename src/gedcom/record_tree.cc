@@ -1,5 +1,6 @@
 #include "gedcom/record_tree.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -160,6 +161,20 @@ bool TakeContinuation(RecordList* list, std::string* text, bool* isCont) {
   }
   RecordList children;
   TakeMatchingNode(list, tag, text, &children);
+  return true;
+}
+
+bool AppendContinuationLine(RecordList* list, std::string_view contSeparator, std::string* text) {
+  if (!*list) return false;
+  std::string_view value = (*list)->text;
+  const bool isCont = StartsWithTag(value, "CONT");
+  if (!isCont && !StartsWithTag(value, "CONC")) return false;
+  // The value is appended from the node's own text, which is not copied on the way.
+  value.remove_prefix(std::min(value.find_first_not_of(' ', 4), value.size()));
+  if (isCont) text->append(contSeparator);
+  text->append(value);
+  RecordList node = Unlink(list);
+  FreeTree(&node);
   return true;
 }
 
