@@ -16,19 +16,6 @@ std::size_t SkipSpaces(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The length of `tag` up to its first 0 character when `text` begins with those characters
-// (letters a to z compared as upper case), else npos. One pass over the tag: a text that ends
-// first or differs in a letter does not start with it.
-std::size_t MatchedTagLength(std::string_view text, std::string_view tag) {
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (tag[i] == '\0') return i;
-    if (i >= text.size() || AsciiUpper(text[i]) != AsciiUpper(tag[i])) {
-      return std::string_view::npos;
-    }
-  }
-  return tag.size();
-}
-
 // The level at the front of `text` (see ParseLevel); `consumed` is the length of the level
 // number and the spaces around it.
 inline std::uint32_t ParseLevelPrefix(std::string_view text, std::size_t* consumed) {
@@ -111,10 +98,6 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
     ++current;
     appendAt[current] = &slot->children;
   }
-}
-
-bool StartsWithTag(std::string_view text, std::string_view tag) {
-  return MatchedTagLength(text, tag) != std::string_view::npos;
 }
 
 bool MatchTag(std::string* text, std::string_view tag) {

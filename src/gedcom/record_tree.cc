@@ -32,7 +32,10 @@ struct NodePool {
 };
 
 NodePool& Pool() {
-  thread_local NodePool pool;
+  // Made once and never destroyed: freeing the pooled nodes one by one when the program ends
+  // would be work for nothing (a page request ends with hundreds of them in the pool). They stay
+  // reachable through the pool until then.
+  thread_local NodePool& pool = *new NodePool;
   return pool;
 }
 
