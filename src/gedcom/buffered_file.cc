@@ -242,11 +242,17 @@ void BufferedFile::RefillWindow(SysPos at) {
   for (auto& slot : slots_) {
     if (slot && slot->count > 0 && slot->bytes != slot->data) slot->count = 0;
   }
-  // Not cleared: only the bytes a read put there are ever looked at.
-  if (!window_) window_ = std::make_unique_for_overwrite<char[]>(kReadAheadSize);
-  windowCount_ = ReadFromFile(at, window_.get(), kReadAheadSize);
+  // No block points into the window now, so it may move. Not cleared: only the bytes a read put
+  // there are ever looked at.
+  const std::size_t size = nextWindowSize_;
+  if (windowCapacity_ < size) {
+    window_ = std::make_unique_for_overwrite<char[]>(size);
+    windowCapacity_ = size;
+  }
+  nextWindowSize_ = std::min(2 * size, kReadAheadSize);
+  windowCount_ = ReadFromFile(at, window_.get(), size);
   windowStart_ = at;
-  windowAtEnd_ = windowCount_ < kReadAheadSize;
+  windowAtEnd_ = windowCount_ < size;
 }
 
 std::size_t BufferedFile::ReadFromFile(SysPos at, char* into, std::size_t count) {
@@ -261,7 +267,7 @@ void BufferedFile::FillBlock(CacheBlock& block, const char* raw, std::size_t raw
                              bool moreFollows) {
   block.endsFile = !moreFollows;
   if (encoding_ == StreamEncoding::Bytes) {
-    const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + kReadAheadSize;
+    const bool inWindow = window_ && raw >= window_.get() && raw < window_.get() + windowCapacity_;
     if (inWindow) {
       block.bytes = raw;
     } else {

@@ -51,6 +51,12 @@ struct CacheCounters {
 // ahead starts with the second load in a row that continues the one before: a jump, and a record
 // read from there that runs into the next block, read just their blocks.
 inline constexpr std::size_t kReadAheadSize = 256 * 1024;
+// The first read ahead of a file reads this many bytes, and each one after it twice as many as the
+// one before, up to kReadAheadSize: a request that reads one long record after a jump reads a few
+// blocks more, not a quarter of a megabyte, while a pass through the file soon reads in the large
+// pieces.
+inline constexpr std::size_t kFirstReadAheadSize = 16 * 1024;
+static_assert(kFirstReadAheadSize % kCacheBlockSize == 0 && kFirstReadAheadSize <= kReadAheadSize);
 
 class BufferedFile {
  public:
@@ -99,7 +105,7 @@ class BufferedFile {
   [[nodiscard]] const CacheCounters& Counters() const { return counters_; }
 
   // True once a read of the system has failed on this file; it stays true until the file is
-  // closed. What was read before the failure can still be read (it is in memory); nothing more
+  // closed. What was read before the failure can still be read while it is in memory; nothing more
   // is read from the file, so every read that needs other bytes finds the end.
   [[nodiscard]] bool ReadFailed() const { return firstReadError_ != 0; }
   // The errno of the first failed read, 0 when none failed.
@@ -210,8 +216,11 @@ class BufferedFile {
   std::unique_ptr<char[]> raw_;  // converted files only: raw bytes of a block being loaded
   // The read-ahead window: bytes [windowStart_, windowStart_ + windowCount_) of the file, or
   // empty; windowAtEnd_ when the file ended inside it. nextLoad_ is where a sequential load
-  // would start: the end of the previous one.
+  // would start: the end of the previous one. The window's storage holds windowCapacity_ bytes
+  // and grows with the reads ahead; nextWindowSize_ is the size of the next one.
   std::unique_ptr<char[]> window_;
+  std::size_t windowCapacity_ = 0;
+  std::size_t nextWindowSize_ = kFirstReadAheadSize;
   std::size_t windowCount_ = 0;
   SysPos windowStart_ = 0;
   bool windowAtEnd_ = false;

@@ -16,11 +16,6 @@ std::size_t SkipSpaces(std::string_view text, std::size_t at) {
   return at;
 }
 
-// The tag without anything from its first 0 character on.
-std::string_view TagCharacters(std::string_view tag) {
-  return tag.substr(0, std::min(tag.find('\0'), tag.size()));
-}
-
 // The level at the front of `text` (see ParseLevel); `consumed` is the length of the level
 // number and the spaces around it.
 inline std::uint32_t ParseLevelPrefix(std::string_view text, std::size_t* consumed) {
@@ -95,7 +90,9 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
     slot = NewRecordNode();
     appendAt[current] = &slot->next;
     if (placed == current) {
-      slot->text.assign(*line);
+      // The line's storage goes to the node and the node's (from the pool, or none) takes the
+      // next line: no copy.
+      slot->text.swap(*line);
       *level = ReadConvertedLine(file, line, ansel);
     }
     ++current;
@@ -103,19 +100,10 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
   }
 }
 
-bool StartsWithTag(std::string_view text, std::string_view tag) {
-  // One pass over the tag: a 0 character ends it (see TagCharacters), a text that ends first or
-  // differs in a letter does not start with it.
-  for (std::size_t i = 0; i < tag.size(); ++i) {
-    if (tag[i] == '\0') return true;
-    if (i >= text.size() || AsciiUpper(text[i]) != AsciiUpper(tag[i])) return false;
-  }
-  return true;
-}
-
 bool MatchTag(std::string* text, std::string_view tag) {
-  if (!StartsWithTag(*text, tag)) return false;
-  text->erase(0, SkipSpaces(*text, TagCharacters(tag).size()));
+  const std::size_t length = MatchedTagLength(*text, tag);
+  if (length == std::string_view::npos) return false;
+  text->erase(0, SkipSpaces(*text, length));
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/ascii_case.h"
 #include "gedcom/buffered_file.h"
 #include "gedcom/record_tree.h"
 
@@ -57,8 +58,24 @@ void ReadSubTree(BufferedFile& file, RecordList* list, std::uint32_t depth, std:
 // `text`, which then holds the value; otherwise `text` is unchanged.
 bool MatchTag(std::string* text, std::string_view tag);
 
-// The test of MatchTag without changing anything.
-[[nodiscard]] bool StartsWithTag(std::string_view text, std::string_view tag);
+// The length of `tag` up to its first 0 character when `text` begins with those characters
+// (letters a to z compared as upper case), else npos: the test of StartsWithTag and MatchTag.
+[[nodiscard]] inline std::size_t MatchedTagLength(std::string_view text, std::string_view tag) {
+  // One pass over the tag: a text that ends first or differs in a letter does not start with it.
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    if (tag[i] == '\0') return i;
+    if (i >= text.size() || AsciiUpper(text[i]) != AsciiUpper(tag[i])) {
+      return std::string_view::npos;
+    }
+  }
+  return tag.size();
+}
+
+// The test of MatchTag without changing anything. Inline: it runs for nearly every line a page
+// looks at, mostly with a literal tag.
+[[nodiscard]] inline bool StartsWithTag(std::string_view text, std::string_view tag) {
+  return MatchedTagLength(text, tag) != std::string_view::npos;
+}
 
 // The identifier of an individual record from the text of its level-0 line (behind the level), as
 // every walk through the individuals takes it: the text begins with "@", the identifier runs to

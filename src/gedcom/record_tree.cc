@@ -1,5 +1,6 @@
 #include "gedcom/record_tree.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -31,7 +32,10 @@ struct NodePool {
 };
 
 NodePool& Pool() {
-  thread_local NodePool pool;
+  // Made once and never destroyed: freeing the pooled nodes one by one when the program ends
+  // would be work for nothing (a page request ends with hundreds of them in the pool). They stay
+  // reachable through the pool until then.
+  thread_local NodePool& pool = *new NodePool;
   return pool;
 }
 
@@ -47,6 +51,18 @@ void Recycle(RecordList node) {
 std::string ValueAfterTag(std::string text, std::string_view tag) {
   MatchTag(&text, tag);
   return text;
+}
+
+// Takes the node at `link`, whose text matches `tag`, out of its list: its value goes to `*text`
+// and its children to `*children`. The node goes into the pool, and with it the storage `*text`
+// had (the texts are swapped), so that both serve a line read later.
+void TakeMatchingNode(RecordList* link, std::string_view tag, std::string* text,
+                      RecordList* children) {
+  RecordList node = Unlink(link);
+  text->swap(node->text);
+  MatchTag(text, tag);
+  *children = std::move(node->children);
+  FreeTree(&node);
 }
 
 }  // namespace
@@ -69,8 +85,14 @@ RecordNode::~RecordNode() {
 
 bool TakeSubRecord(std::string_view tag, RecordList* list, std::string* text,
                    RecordList* children) {
-  int which = 0;
-  return TakeEitherSubRecord(tag, tag, list, text, children, &which);
+  text->clear();
+  FreeTree(children);
+  for (RecordList* link = list; *link; link = &(*link)->next) {
+    if (!StartsWithTag((*link)->text, tag)) continue;
+    TakeMatchingNode(link, tag, text, children);
+    return true;
+  }
+  return false;
 }
 
 bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, RecordList* list,
@@ -78,20 +100,16 @@ bool TakeEitherSubRecord(std::string_view firstTag, std::string_view secondTag, 
   text->clear();
   FreeTree(children);
   *which = 0;
-  // TakeSubRecord passes one tag twice: it is tried once.
-  const bool twoTags = firstTag != secondTag;
   for (RecordList* link = list; *link; link = &(*link)->next) {
     const std::string& nodeText = (*link)->text;
     if (StartsWithTag(nodeText, firstTag)) {
       *which = 1;
-    } else if (twoTags && StartsWithTag(nodeText, secondTag)) {
+    } else if (StartsWithTag(nodeText, secondTag)) {
       *which = 2;
     } else {
       continue;
     }
-    RecordList node = Unlink(link);
-    *text = ValueAfterTag(std::move(node->text), *which == 1 ? firstTag : secondTag);
-    *children = std::move(node->children);
+    TakeMatchingNode(link, *which == 1 ? firstTag : secondTag, text, children);
     return true;
   }
   return false;
@@ -144,8 +162,22 @@ bool TakeContinuation(RecordList* list, std::string* text, bool* isCont) {
   } else {
     return false;
   }
+  RecordList children;
+  TakeMatchingNode(list, tag, text, &children);
+  return true;
+}
+
+bool AppendContinuationLine(RecordList* list, std::string_view contSeparator, std::string* text) {
+  if (!*list) return false;
+  std::string_view value = (*list)->text;
+  const bool isCont = StartsWithTag(value, "CONT");
+  if (!isCont && !StartsWithTag(value, "CONC")) return false;
+  // The value is appended from the node's own text, which is not copied on the way.
+  value.remove_prefix(std::min(value.find_first_not_of(' ', 4), value.size()));
+  if (isCont) text->append(contSeparator);
+  text->append(value);
   RecordList node = Unlink(list);
-  *text = ValueAfterTag(std::move(node->text), tag);
+  FreeTree(&node);
   return true;
 }
 

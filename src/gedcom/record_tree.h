@@ -77,6 +77,11 @@ bool FindSubRecordText(std::string_view tag, const RecordNode* list, std::string
 // A CONT value starts a new line of the text; a CONC value is appended without a space.
 bool TakeContinuation(RecordList* list, std::string* text, bool* isCont);
 
+// Looks only at the first node of `list`, as TakeContinuation does. When it is a CONT or CONC line,
+// appends its value to `*text` (behind `contSeparator` for a CONT line), removes the node with its
+// children and gives true; otherwise nothing changes and the result is false.
+bool AppendContinuationLine(RecordList* list, std::string_view contSeparator, std::string* text);
+
 // True for the lines that carry no data for a reader: user-defined tags (text beginning with "_")
 // and record numbers (text matching the tag "RIN").
 [[nodiscard]] bool IsIgnorable(std::string_view text);

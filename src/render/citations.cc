@@ -1,6 +1,8 @@
 #include "render/citations.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <utility>
 
 #include "foundation/bounded_text.h"
@@ -31,11 +33,25 @@ void WriteDate(const Page& page, std::string_view date) {
   }
 }
 
-// Writes ". ", the text of `key` and `value` as HTML text.
-void WritePart(const Page& page, std::string_view key, std::string_view value) {
+// Writes ". ", the label and `value` as HTML text.
+void WritePart(const Page& page, std::string_view label, std::string_view value) {
   page.out.Write(". ");
-  page.out.Write(GetText(page.language, key));
+  page.out.Write(label);
   WriteHtmlText(page.out, value);
+}
+
+// Appends the decimal digits of `n`.
+void AppendNumber(std::string* html, std::size_t n) {
+  std::array<char, 20> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  html->append(digits.data(), end);
+}
+
+// Appends the anchor of entry `number` of section `section`: "2.15".
+void AppendAnchor(std::string* html, std::uint32_t section, std::size_t number) {
+  AppendNumber(html, section);
+  html->push_back('.');
+  AppendNumber(html, number);
 }
 
 // The texts of a citation's DATA lines and its own TEXT lines, each once; the dates likewise.
@@ -155,14 +171,18 @@ std::size_t CitationList::Add(std::string_view value, RecordList children) {
 
 void CitationList::AppendMark(std::size_t number, std::string* html) {
   Entry& entry = entries_[number - 1];
-  const std::string anchor = std::to_string(section_) + "." + std::to_string(number);
   html->append("<a ");
   if (!entry.marked) {
-    html->append("name=\"cite").append(anchor).append("\" ");
+    html->append("name=\"cite");
+    AppendAnchor(html, section_, number);
+    html->append("\" ");
     entry.marked = true;
   }
-  html->append("href=\"#source").append(anchor).append("\">[");
-  html->append(std::to_string(number)).append("]</a>");
+  html->append("href=\"#source");
+  AppendAnchor(html, section_, number);
+  html->append("\">[");
+  AppendNumber(html, number);
+  html->append("]</a>");
 }
 
 std::string CitationList::TakeMarks(RecordList* list, RecordList* more) {
@@ -237,32 +257,40 @@ void CitationList::WriteTitle(const Entry& entry) {
   }
 }
 
+const std::string& CitationList::Label(std::string_view key) {
+  for (const auto& [known, text] : labels_) {
+    if (known == key) return text;
+  }
+  labels_.emplace_back(std::string(key), GetText(page_.language, key));
+  return labels_.back().second;
+}
+
 void CitationList::WriteEntry(std::size_t number, Entry& entry) {
   OutputSink& out = page_.out;
-  const std::string anchor = std::to_string(section_) + "." + std::to_string(number);
-  out.Write("<a name=\"source");
-  out.Write(anchor);
-  out.Write("\" href=\"#cite");
-  out.Write(anchor);
-  out.Write("\">[");
-  out.Write(std::to_string(number));
-  out.Write("]</a> ");
+  std::string start = "<a name=\"source";
+  AppendAnchor(&start, section_, number);
+  start.append("\" href=\"#cite");
+  AppendAnchor(&start, section_, number);
+  start.append("\">[");
+  AppendNumber(&start, number);
+  start.append("]</a> ");
+  out.Write(start);
   WriteTitle(entry);
-  if (!entry.page.empty()) WritePart(page_, "Source.Page", entry.page);
+  if (!entry.page.empty()) WritePart(page_, Label("Source.Page"), entry.page);
   const CitationData data = TakeCitationData(&entry.details);
   for (const std::string& date : data.dates) {
     out.Write(". ");
-    out.Write(GetText(page_.language, "Source.Date"));
+    out.Write(Label("Source.Date"));
     WriteDate(page_, date);
   }
-  for (const std::string& text : data.texts) WritePart(page_, "Source.Text", text);
+  for (const std::string& text : data.texts) WritePart(page_, Label("Source.Text"), text);
   std::string quality;
   if (TakeSubRecordText("QUAY", &entry.details, &quality) && !quality.empty()) {
     out.Write(". ");
-    out.Write(GetText(page_.language, "Source.Quality"));
+    out.Write(Label("Source.Quality"));
     const std::string_view level = TrimBlanks(quality);
     if (level.size() == 1 && level[0] >= '0' && level[0] <= '3') {
-      out.Write(GetText(page_.language, std::string("Source.Quality.") + level[0]));
+      out.Write(Label(std::string("Source.Quality.") + level[0]));
     } else {
       WriteHtmlText(out, quality);
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gedcom/database.h"
@@ -122,9 +123,13 @@ class CitationList {
   void AppendMark(std::size_t number, std::string* html);
   void WriteEntry(std::size_t number, Entry& entry);
   void WriteTitle(const Entry& entry);
+  // The text of language key `key` ("Source.Page"), looked up once for the list's entries; valid
+  // until the next call.
+  const std::string& Label(std::string_view key);
 
   const Page& page_;
   GedcomDatabase* database_;
   std::uint32_t section_;
   std::vector<Entry> entries_;
+  std::vector<std::pair<std::string, std::string>> labels_;  // key and text, as looked up so far
 };

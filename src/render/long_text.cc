@@ -1,12 +1,7 @@
 #include "render/long_text.h"
 
 void AppendContinuations(RecordList* children, std::string* text) {
-  std::string line;
-  bool isCont = false;
-  while (TakeContinuation(children, &line, &isCont)) {
-    if (isCont) text->push_back(' ');
-    text->append(line);
-  }
+  while (AppendContinuationLine(children, " ", text)) continue;
 }
 
 bool TakeLongText(std::string_view tag, RecordList* list, std::string* text) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -274,9 +275,9 @@ TEST(BufferedFile, OftenReadBlockStaysCached) {
 }
 
 TEST(BufferedFile, SequentialLoadsReadAhead) {
-  // Reading from start to end reads the file in large pieces; a jump and the block after it are
-  // read alone; a block cached from an earlier read-ahead is still right after the read-ahead
-  // moved on.
+  // Reading from start to end reads the file in large pieces, after a few smaller reads ahead; a
+  // jump and the block after it are read alone; a block cached from an earlier read-ahead is still
+  // right after the read-ahead moved on.
   TempDir dir;
   const std::string text = NumberedLines(30000, 30, "\n");  // about 230 blocks
   auto file = OpenBytes(dir, text);
@@ -284,20 +285,27 @@ TEST(BufferedFile, SequentialLoadsReadAhead) {
   std::string line;
   const CacheCounters sequential = file->Counters();
   EXPECT_EQ(sequential.loads, text.size() / kCacheBlockSize + 2);  // the last finds the end
-  EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 4);
+  // The reads ahead smaller than kReadAheadSize: 16, 32, 64 and 128 KiB.
+  const std::size_t growingReads = std::bit_width(kReadAheadSize / kFirstReadAheadSize) - 1;
+  EXPECT_LE(sequential.fileReads, text.size() / kReadAheadSize + 4 + growingReads);
 
   file = OpenBytes(dir, text);
   std::size_t early = 0;  // a line in the third block, the first from the read-ahead
-  for (std::size_t i = 0; positions[i] < 4 * kCacheBlockSize; ++i) {
+  // The first read-ahead holds the blocks from the third on, kFirstReadAheadSize bytes.
+  const std::size_t firstWindowEnd = 2 * kCacheBlockSize + kFirstReadAheadSize;
+  std::size_t next = 0;
+  for (; positions[next] < firstWindowEnd - kCacheBlockSize; ++next) {
     file->ReadLine(&line);
-    if (positions[i] < 3 * kCacheBlockSize) early = i;
+    if (positions[next] < 3 * kCacheBlockSize) early = next;
   }
   EXPECT_EQ(file->Counters().fileReads, 3u);  // the block at open, the next alone, a read-ahead
+  for (; positions[next] < firstWindowEnd + kCacheBlockSize; ++next) file->ReadLine(&line);
+  EXPECT_EQ(file->Counters().fileReads, 4u);  // the next read-ahead, twice as large
   std::size_t far = lines.size() - 2000;
   file->SetPosition(positions[far]);
-  EXPECT_EQ(file->Counters().fileReads, 4u);  // a jump: just its block
+  EXPECT_EQ(file->Counters().fileReads, 5u);  // a jump: just its block
   for (const std::size_t end = far + 700; far < end; ++far) file->ReadLine(&line);
-  EXPECT_EQ(file->Counters().fileReads, 6u);  // the next block alone, then a new read-ahead
+  EXPECT_EQ(file->Counters().fileReads, 7u);  // the next block alone, then a new read-ahead
   file->SetPosition(positions[early]);
   file->ReadLine(&line);
   EXPECT_EQ(line, lines[early]);
@@ -524,9 +532,10 @@ TEST(BufferedFile, AReadErrorEndsTheDataAndStays) {
     file->SetPosition(positions[2000]);
     file->ReadLine(&line);
     EXPECT_EQ(line, kEnd);
-    file->SetPosition(positions[500]);  // read before the failure
+    // Read shortly before the failure: its bytes are still in the read-ahead window.
+    file->SetPosition(positions[900]);
     file->ReadLine(&line);
-    EXPECT_EQ(line, lines[500]);
+    EXPECT_EQ(line, lines[900]);
     EXPECT_TRUE(file->ReadFailed());
   }
 

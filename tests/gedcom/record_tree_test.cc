@@ -123,12 +123,15 @@ TEST(RecordTree, FindSubRecordLeavesTheListAlone) {
 }
 
 TEST(RecordTree, TakeContinuationLooksOnlyAtTheFirstNode) {
-  RecordList list = Build({{1, "CONC abc"},
-                           {1, "CONT"},
-                           {2, "_X child"},
-                           {1, "cont def"},
-                           {1, "NOTE x"},
-                           {1, "CONT later"}});
+  const auto build = [] {
+    return Build({{1, "CONC abc"},
+                  {1, "CONT"},
+                  {2, "_X child"},
+                  {1, "cont   def"},
+                  {1, "NOTE x"},
+                  {1, "CONT later"}});
+  };
+  RecordList list = build();
   std::string text;
   bool isCont = true;
   std::string collected;
@@ -139,6 +142,16 @@ TEST(RecordTree, TakeContinuationLooksOnlyAtTheFirstNode) {
   EXPECT_EQ(Dump(list.get(), 0), "<br>NOTE x\r\n<br>CONT later\r\n");
   RecordList empty;
   EXPECT_FALSE(TakeContinuation(&empty, &text, &isCont));
+
+  // AppendContinuationLine takes the same lines, each value appended behind the separator for a
+  // CONT line; the text it appends to keeps what it held.
+  list = build();
+  std::string appended = "start";
+  while (AppendContinuationLine(&list, "|", &appended)) continue;
+  EXPECT_EQ(appended, "startabc||def");
+  EXPECT_EQ(Dump(list.get(), 0), "<br>NOTE x\r\n<br>CONT later\r\n");
+  EXPECT_FALSE(AppendContinuationLine(&empty, "|", &appended));
+  EXPECT_EQ(appended, "startabc||def");
 }
 
 TEST(RecordTree, RemoveIgnorable) {
