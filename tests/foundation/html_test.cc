@@ -44,4 +44,34 @@ TEST(Html, EachFormEscapesWhatItsPlaceNeeds) {
   }
 }
 
+// Plain text is passed over in pieces of several bytes: a character to replace at any place of a
+// piece, in the last bytes of a text shorter than a piece, or in two pieces one behind the other
+// is still found, and the bytes on either side are kept.
+TEST(Html, ACharacterToReplaceIsFoundAtEveryPlace) {
+  const auto reference = [](std::string_view text, bool quote) {
+    std::string html;
+    for (const char c : text) {
+      if (c == '&') html += "&amp;";
+      else if (c == '<') html += "&lt;";
+      else if (c == '>') html += "&gt;";
+      else if (c == '"' && quote) html += "&quot;";
+      else html += c;
+    }
+    return html;
+  };
+  for (std::size_t length = 1; length <= 48; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : {'&', '<', '>', '"'}) {
+        std::string text(length, 'a');
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + i % 26);
+        text[at] = special;
+        text[length - 1 - at] = special;  // a second one from the other end
+        SCOPED_TRACE(text);
+        EXPECT_EQ(HtmlText(text), reference(text, false));
+        EXPECT_EQ(HtmlAttributeText(text), reference(text, true));
+      }
+    }
+  }
+}
+
 }  // namespace
