@@ -138,9 +138,8 @@ class BufferedFile {
     std::uint32_t count = 0;     // valid bytes in data (0 = empty slot)
     std::uint32_t rawCount = 0;  // raw file bytes that the valid data stands for
     bool endsFile = false;       // the file ended within the raw bytes of this block
-    // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window or
-    // the mapping, the window or the mapping itself (window blocks are emptied when the window
-    // is refilled).
+    // The valid bytes: `data`, or, for a plain-byte block loaded from the read-ahead window, the
+    // window itself (window blocks are emptied when the window is refilled).
     const char* bytes = nullptr;
     char* data = nullptr;  // kBlockDataCapacity bytes in blockData_, this block's own
     // Bit i is set when data[i] is a CR or an LF (i < count), so that finding the end of each
