@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace {
@@ -30,18 +29,6 @@ std::size_t CompleteLinesEnd(const char* data, std::size_t from, std::size_t fil
 }
 
 }  // namespace
-
-bool ReadFileSamples(FileHandle h, SysPos from, SysPos to,
-                     const std::function<void(std::size_t sample, std::string_view text)>& visit) {
-  std::string bytes(kFileSampleBytes, '\0');
-  const SysPos stretch = to > from ? (to - from) / kFileSamples : 0;
-  for (std::size_t sample = 0; sample < kFileSamples; ++sample) {
-    std::size_t got = 0;
-    if (ReadAt(h, from + stretch * sample, bytes.data(), kFileSampleBytes, &got) != 0) return false;
-    visit(sample, std::string_view(bytes.data(), got));
-  }
-  return true;
-}
 
 std::size_t FindLineEnd(const char* begin, std::size_t length) {
   const auto end = std::find_if(begin, begin + length, IsLineEndByte);

@@ -1,6 +1,6 @@
-// Reading a plain (8-bit) GEDCOM file in large blocks of whole lines, for the passes that build
-// the record index and the name index: one positioned read per block, lines cut as every GEDCOM
-// reader cuts them (gedcom/line_ends.h), no line split between two blocks.
+// Reading a plain (8-bit) GEDCOM file in large blocks of whole lines, for the pass that builds the
+// record index: one positioned read per block, lines cut as every GEDCOM reader cuts them
+// (gedcom/line_ends.h), no line split between two blocks.
 //
 // The reader owns the block; its caller looks at the lines of each block and at the beginning of
 // a line too long for a block, whose rest the reader then skips.
@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <string_view>
 
 #include "foundation/file_ops.h"
 #include "foundation/wide_number.h"
@@ -44,15 +43,6 @@ LineBlocksEnd ReadLineBlocks(FileHandle h, SysPos start, SysPos until, std::size
                              const std::function<LinesVerdict(const LineBlock&)>& lines,
                              const std::function<LinesVerdict(const char* data, std::size_t filled,
                                                               SysPos start)>& longLineStart);
-
-// Samples of the file `h` taken before a pass that shares its work between threads: the first
-// kFileSampleBytes of each of kFileSamples even stretches of [from, to), each handed to `visit`
-// with its number (0 to kFileSamples - 1); a sample may be shorter at the end of the file. False
-// when a read failed (the samples visited are then all there are).
-inline constexpr std::size_t kFileSamples = 64;
-inline constexpr std::size_t kFileSampleBytes = 16 * 1024;
-bool ReadFileSamples(FileHandle h, SysPos from, SysPos to,
-                     const std::function<void(std::size_t sample, std::string_view text)>& visit);
 
 // The index of the first CR or LF in begin[0, length), or length.
 [[nodiscard]] std::size_t FindLineEnd(const char* begin, std::size_t length);

@@ -109,7 +109,6 @@ void SetNameIndexWait(std::uint32_t milliseconds);
 struct NameIndexOptions {
   std::size_t memoryBytes = 24 * 1024 * 1024;  // the people sorted in memory at a time
   std::size_t mergeFanIn = 32;                 // runs of people merged at once
-  bool lineReader = false;                     // read the GEDCOM file line by line (tests)
   // How long a request waits while another process builds the index, in milliseconds.
   std::uint32_t waitMilliseconds = NameIndexWait();
 };

@@ -244,8 +244,7 @@ bool WriteNameIndex(GedcomDatabase& db, const Target& target, const NameIndexOpt
         PutLittleEndian(&payload, surnameKeyLength, 2);
         PutPersonEntry(&payload, record);
         return sorter.Add(key, payload);
-      },
-      NameScanOptions{.lineReader = options.lineReader});
+      });
   if (!scanned) return false;
 
   OutputSink out = target.file != NoHandle ? OutputSink(target.file) : OutputSink(target.bytes);

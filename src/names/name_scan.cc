@@ -1,15 +1,12 @@
 #include "names/name_scan.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "gedcom/charset.h"
 #include "gedcom/gedcom_lines.h"
-#include "gedcom/line_blocks.h"
-#include "gedcom/line_ends.h"
 
 namespace {
 
@@ -33,8 +30,7 @@ std::uint32_t SplitLevel(std::string_view line, std::string_view* text) {
   return level;
 }
 
-// Follows the lines of the file in order and collects each individual record: whichever way the
-// lines are read, this decides what they mean.
+// Follows the lines of the file in order and collects each individual record.
 class IndividualCollector {
  public:
   IndividualCollector(bool ansel, const NameRecordVisitor& visit) : ansel_(ansel), visit_(visit) {}
@@ -54,12 +50,6 @@ class IndividualCollector {
       LevelTwo(text);
     }
     return true;
-  }
-
-  // The file ended: the record being read is complete.
-  void End() {
-    if (inRecord_) Hand();
-    inRecord_ = false;
   }
 
   [[nodiscard]] bool Completed() const { return completed_; }
@@ -148,8 +138,12 @@ class IndividualCollector {
   bool completed_ = true;
 };
 
-bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
+}  // namespace
+
+bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit) {
   BufferedFile& file = *db.file;
+  const SysPos saved = file.GetPosition();
+  IndividualCollector collector(db.ansel, visit);
   file.SetPosition(file.StartOfData());
   std::string scratch;
   std::string_view text;
@@ -157,92 +151,8 @@ bool ScanWithLineReader(GedcomDatabase& db, IndividualCollector& collector) {
     const std::uint32_t level = SplitLevel(file.ReadLineView(&scratch, kLineCapacity), &text);
     if (!collector.Line(level, text)) break;
   }
-  return !file.ReadFailed();
-}
-
-// Finds the line ends of a block, remembering where the next CR and the next LF lie so that each
-// byte is searched once (memchr, which the C library makes fast), also in files that use only
-// one of the two.
-class LineEndFinder {
- public:
-  LineEndFinder(const char* data, std::size_t size, std::size_t from)
-      : data_(data), size_(size), nextLf_(Find('\n', from)), nextCr_(Find('\r', from)) {}
-
-  // The offset of the first CR or LF at or after `from`, or the size of the block.
-  std::size_t Next(std::size_t from) {
-    if (nextLf_ < from) nextLf_ = Find('\n', from);
-    if (nextCr_ < from) nextCr_ = Find('\r', from);
-    return std::min(nextLf_, nextCr_);
-  }
-
- private:
-  std::size_t Find(char byte, std::size_t from) const {
-    const void* found = std::memchr(data_ + from, byte, size_ - from);
-    if (found == nullptr) return size_;
-    return static_cast<std::size_t>(static_cast<const char*>(found) - data_);
-  }
-
-  const char* data_;
-  std::size_t size_;
-  std::size_t nextLf_;
-  std::size_t nextCr_;
-};
-
-// Hands every line that starts in [from, complete) of a block to the collector, each cut to
-// kLineCapacity characters as the line reader cuts it. False when a line ended the pass.
-bool ExamineLines(const char* data, std::size_t from, std::size_t complete, std::size_t filled,
-                  IndividualCollector& collector) {
-  LineEndFinder ends(data, filled, from);
-  std::string_view text;
-  std::size_t at = from;
-  while (at < complete) {
-    const std::size_t end = ends.Next(at);
-    const std::string_view line(data + at, std::min(end - at, kLineCapacity));
-    if (!collector.Line(SplitLevel(line, &text), text)) return false;
-    if (end >= filled) break;
-    at = end + LineEndLength(data + end, filled - end);
-  }
-  return true;
-}
-
-// Bytes of 0 behind the data of a block; the pass reads none of them.
-constexpr std::size_t kBlockSlack = 8;
-
-bool ScanBlocks(GedcomDatabase& db, const NameScanOptions& options,
-                IndividualCollector& collector) {
-  const std::size_t blockBytes = std::max<std::size_t>(options.blockBytes, 2 * kLineCapacity);
-  // Positioned reads of the database's own descriptor: the file it opened, whatever is under its
-  // name by now.
-  const LineBlocksEnd ended = ReadLineBlocks(
-      db.file->Handle(), db.file->StartOfData(), kToEndOfFile, blockBytes, kBlockSlack,
-      [&](const LineBlock& lines) {
-        return ExamineLines(lines.data, lines.cursor, lines.complete, lines.filled, collector)
-                   ? LinesVerdict::kGoOn
-                   : LinesVerdict::kStop;
-      },
-      [&](const char* data, std::size_t filled, SysPos /*position*/) {
-        // A line longer than a block: its beginning is the line as the line reader cuts it.
-        std::string_view text;
-        const std::string_view line(data, std::min({filled, FindLineEnd(data, filled),
-                                                     kLineCapacity}));
-        return collector.Line(SplitLevel(line, &text), text) ? LinesVerdict::kGoOn
-                                                              : LinesVerdict::kStop;
-      });
-  // A pass that a line stopped has handed its people on already.
-  if (ended == LineBlocksEnd::kEnd) collector.End();
-  return ended != LineBlocksEnd::kReadFailed;
-}
-
-}  // namespace
-
-bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
-                         const NameScanOptions& options) {
-  BufferedFile& file = *db.file;
-  const SysPos saved = file.GetPosition();
-  IndividualCollector collector(db.ansel, visit);
-  const bool blocks = !options.lineReader && file.Encoding() == StreamEncoding::Bytes &&
-                      !file.ReadFailed();
-  const bool read = blocks ? ScanBlocks(db, options, collector) : ScanWithLineReader(db, collector);
+  // The end of the file reads as a line without level, which hands on the last person.
+  const bool read = !file.ReadFailed();
   file.SetPosition(saved);
   return read && collector.Completed();
 }

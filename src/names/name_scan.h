@@ -4,8 +4,8 @@
 // The pass walks the file as the page of everyone does (NextIndividual): it stops at the first
 // line without a level number (the end of the file, an empty line) or at the level-0 TRLR line,
 // and reads each individual's lines as the record tree would place them, without building a
-// tree. Files of plain bytes are read in large blocks with the block reader of the record index
-// (gedcom/line_blocks.h); UTF-16 and UTF-32 files line by line through the buffered file.
+// tree. The lines come from the database's buffered file, whose read-ahead reads a pass through
+// the file in large pieces and whose line ends are found for many bytes at once.
 #pragma once
 
 #include <cstdint>
@@ -29,18 +29,7 @@ struct NameRecord {
 // Called for each individual; returning false ends the pass early.
 using NameRecordVisitor = std::function<bool(const NameRecord&)>;
 
-// How the pass reads the file. The defaults are what the program uses; the others let tests
-// compare the two ways of reading and put block ends anywhere.
-struct NameScanOptions {
-  // Read a file of plain bytes line by line through the buffered file, as UTF-16 and UTF-32
-  // files always are, instead of in blocks.
-  bool lineReader = false;
-  std::size_t blockBytes = 1 << 20;  // bytes per read of the block pass (at least 1024)
-};
-
 // Walks `db` from the start and calls `visit` for every individual. The read position of the
 // database's file is kept. True when the walk reached its end; false when `visit` ended it or a
-// read of the system failed (the records visited may then be incomplete). Both ways of reading
-// give the same records.
-bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit,
-                         const NameScanOptions& options = {});
+// read of the system failed (the records visited may then be incomplete).
+bool ScanIndividualNames(GedcomDatabase& db, const NameRecordVisitor& visit);

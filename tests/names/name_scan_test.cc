@@ -1,7 +1,7 @@
-// The pass over the GEDCOM file that the name index is built from: the block pass must give
-// exactly the records of the line reader, wherever the block ends fall (inside a NAME line,
-// between the two bytes of a line end, inside a line longer than a block), for every form of line
-// end; and the sort must keep people with equal keys in file order however many runs it writes.
+// The pass over the GEDCOM file that the name index is built from: what it takes of a record and
+// where it stops, for every form of line end and wherever the buffered file's blocks end (inside
+// a NAME line, between the two bytes of a line end, inside a line longer than a block); and the
+// sort must keep people with equal keys in file order however many runs it writes.
 #include "names/name_scan.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "foundation/file_ops.h"
-#include "foundation/output_sink.h"
 #include "names/name_index.h"
 #include "support/data_directory.h"
-#include "support/generated_database.h"
 #include "support/test_support.h"
 
 using testing_support::TempDir;
@@ -25,7 +23,7 @@ namespace {
 class NameScanTest : public InDataDirectory {
  protected:
   // Every record the pass gives, one text each, and whether the pass reached its end.
-  static std::vector<std::string> Records(GedcomDatabase& db, const NameScanOptions& options) {
+  static std::vector<std::string> Records(GedcomDatabase& db) {
     std::vector<std::string> records;
     const bool completed = ScanIndividualNames(
         db,
@@ -35,8 +33,7 @@ class NameScanTest : public InDataDirectory {
                             (r.life.hasDeathLine ? "d" : "-") + "|" +
                             std::to_string(r.life.earliestEventYear));
           return true;
-        },
-        options);
+        });
     records.push_back(completed ? "completed" : "failed");
     return records;
   }
@@ -103,17 +100,16 @@ std::vector<ScanCase> ScanCases() {
   };
 }
 
-TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd) {
+TEST_F(NameScanTest, EachCaseGivesItsRecordsWithEveryLineEndWhereverABlockEnds) {
   struct LineEnd {
     const char* name;
     std::string text;
   };
   const LineEnd lineEnds[] = {{"LF", "\n"}, {"CR", "\r"}, {"CR LF", "\r\n"}, {"LF CR", "\n\r"}};
-  constexpr std::size_t kBlock = 1024;  // the smallest block of the scan
+  constexpr std::size_t kBlock = kCacheBlockSize;  // the blocks the buffered file reads
   int file = 0;
   for (const ScanCase& c : ScanCases()) {
     for (const LineEnd& end : lineEnds) {
-      SCOPED_TRACE(std::string(c.what) + ", " + end.name);
       std::string lines;
       for (const char ch : c.lines) {
         if (ch == '\n') {
@@ -122,43 +118,24 @@ TEST_F(NameScanTest, TheBlockScanGivesTheRecordsOfTheLineReaderWhereverBlocksEnd
           lines += ch;
         }
       }
-      // Lines before the case that fill the first kBlock - 8 bytes, so that the end of the first
-      // block falls at every place of the case as the block grows byte by byte.
-      std::string padding = "0 HEAD" + end.text;
-      while (padding.size() < kBlock - 8 - 80)
-        padding += "1 NOTE " + std::string(60, 'p') + end.text;
-      padding += "1 NOTE " + std::string(kBlock - 8 - padding.size() - 7 - end.text.size(), 'p') +
-                 end.text;
-      ASSERT_EQ(padding.size(), kBlock - 8);
-      GedcomDatabase* db = Database("f" + std::to_string(file++), padding + lines);
-      ASSERT_NE(db, nullptr);
-      NameScanOptions byLines;
-      byLines.lineReader = true;
-      const std::vector<std::string> expected = Records(*db, byLines);
-      EXPECT_EQ(expected, c.expected);
-      for (std::size_t size = kBlock; size <= kBlock + lines.size(); ++size) {
-        NameScanOptions blocks;
-        blocks.blockBytes = size;
-        ASSERT_EQ(Records(*db, blocks), expected) << "blocks of " << size << " bytes";
+      // Lines before the case that fill the first kBlock - shift bytes, so that the end of the
+      // first block falls at several places of the case.
+      for (const std::size_t shift : {std::size_t{1}, std::size_t{2}, std::size_t{9},
+                                      std::size_t{14}, std::size_t{40}}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + end.name + ", block end " +
+                     std::to_string(shift) + " bytes into the case");
+        std::string padding = "0 HEAD" + end.text;
+        while (padding.size() < kBlock - shift - 80)
+          padding += "1 NOTE " + std::string(60, 'p') + end.text;
+        padding += "1 NOTE " +
+                   std::string(kBlock - shift - padding.size() - 7 - end.text.size(), 'p') +
+                   end.text;
+        ASSERT_EQ(padding.size(), kBlock - shift);
+        GedcomDatabase* db = Database("f" + std::to_string(file++), padding + lines);
+        ASSERT_NE(db, nullptr);
+        EXPECT_EQ(Records(*db), c.expected);
       }
-      EXPECT_EQ(Records(*db, {}), expected);
     }
-  }
-}
-
-TEST_F(NameScanTest, TheBlockScanOfAGeneratedDatabaseGivesTheRecordsOfTheLineReader) {
-  GenerateDatabase(dir_.File("data/big.GED"), 4000);
-  GedcomDatabase* db = nullptr;
-  ASSERT_TRUE(OpenDatabase("big", &db));
-  NameScanOptions byLines;
-  byLines.lineReader = true;
-  const std::vector<std::string> expected = Records(*db, byLines);
-  ASSERT_EQ(expected.size(), 4001u);
-  EXPECT_EQ(expected.back(), "completed");
-  for (const std::size_t size : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1024}}) {
-    NameScanOptions blocks;
-    blocks.blockBytes = size;
-    EXPECT_TRUE(Records(*db, blocks) == expected) << "blocks of " << size << " bytes";
   }
 }
 
