@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "foundation/ascii_case.h"
 #include "foundation/bounded_text.h"
 #include "foundation/utf8.h"
 
@@ -42,25 +41,6 @@ bool HasLetterOrDigit(std::string_view word, NameTextForm form) {
       length = 1;
     }
     at += length;
-  }
-  return false;
-}
-
-// False when no word of `name` (at its start, behind a blank or a "/") begins as the folded
-// `word` does, whose first character is ASCII: with that character, and the next one when it is
-// ASCII too, in either case. True when one may: a byte that differs from the word's only in the
-// bit of letter case counts as the same, for one comparison a byte.
-bool MayBeginAWord(std::string_view name, std::string_view word) {
-  const char first = static_cast<char>(word[0] | 0x20);
-  const bool withSecond = word.size() > 1 && static_cast<unsigned char>(word[1]) < 0x80;
-  const char second = withSecond ? static_cast<char>(word[1] | 0x20) : '\0';
-  char previous = ' ';
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (static_cast<char>(name[i] | 0x20) == first && (previous == ' ' || previous == '/') &&
-        (!withSecond || (i + 1 < name.size() && static_cast<char>(name[i + 1] | 0x20) == second))) {
-      return true;
-    }
-    previous = name[i];
   }
   return false;
 }
@@ -120,36 +100,22 @@ std::uint32_t NameSearch::SurnameMatches(const std::vector<std::string_view>& su
   return matched;
 }
 
-bool NameSearch::Matches(std::string_view name, bool surnameOnly) {
+bool NameSearch::Matches(std::string_view name, bool surnameOnly) const {
   if (words_.empty()) return false;
-  // Most names have no word that begins as a word of the search does, which the first byte of
-  // each word tells before any folding: folding keeps ASCII characters ASCII and every other
-  // character beyond ASCII, so a word that begins with an ASCII character needs a word of the
-  // name that begins with that character in either case.
-  for (const std::string& word : words_) {
-    if (static_cast<unsigned char>(word.front()) < 0x80 && !MayBeginAWord(name, word)) {
-      return false;
-    }
-  }
-  folded_.resize(name.size());
-  folded_.resize(FoldCaseInto(name, form_, folded_));
-  SplitNameWords(folded_, &surnameWords_, &givenWords_);
-  const std::uint32_t matched = SurnameMatches(surnameWords_);
-  const std::uint32_t all = AllWords();
-  if (matched == all) return true;
+  const std::string folded = FoldCase(name, form_);
+  std::vector<std::string_view> surnameWords;
+  std::vector<std::string_view> givenWords;
+  SplitNameWords(folded, &surnameWords, &givenWords);
+  const std::uint32_t matched = SurnameMatches(surnameWords);
+  if (matched == AllWords()) return true;
   if (surnameOnly) return false;
-
-  const std::vector<std::string_view>& givenWords = givenWords_;
   for (std::size_t i = 0; i < words_.size(); ++i) {
     if ((matched >> i) & 1) continue;
-    bool found = false;
-    for (const std::string_view given : givenWords) {
-      if (given.starts_with(words_[i])) {
-        found = true;
-        break;
-      }
+    const std::string_view word = words_[i];
+    if (std::none_of(givenWords.begin(), givenWords.end(),
+                     [word](std::string_view given) { return given.starts_with(word); })) {
+      return false;
     }
-    if (!found) return false;
   }
   return true;
 }

@@ -51,8 +51,9 @@ class NameSearch {
 
   // True when every word matches `name` (a NAME value as written); with `surnameOnly` the given
   // names are left out of the match (a person whose name the page hides). Always false when
-  // there is no word. Not const: the folded name is kept in a buffer of the search.
-  [[nodiscard]] bool Matches(std::string_view name, bool surnameOnly = false);
+  // there is no word. This defines the match; the search page finds the same people through the
+  // surnames and the postings of the name index.
+  [[nodiscard]] bool Matches(std::string_view name, bool surnameOnly = false) const;
 
   // The words (bit i for word i) that the words of a surname match: each word that is the start
   // of the surname, and each run of words that spells its start (as Matches takes them).
@@ -65,8 +66,4 @@ class NameSearch {
  private:
   NameTextForm form_;
   std::vector<std::string> words_;
-  // Buffers of Matches, kept so that a walk over every person allocates for the first few only.
-  std::string folded_;
-  std::vector<std::string_view> surnameWords_;
-  std::vector<std::string_view> givenWords_;
 };
