@@ -12,6 +12,7 @@
 #include "render/person_links.h"
 #include "render/person_section.h"
 #include "render/pointers.h"
+#include "render/privacy_rule.h"
 #include "render/record_details.h"
 #include "render/record_summaries.h"
 #include "render/view_form.h"
@@ -132,7 +133,8 @@ void WriteFamilyRecord(const Page& page, RequestContext& context, RecordList* re
     if (!first) out.Write("<br>");
     first = false;
     RecordList tree = ReadRecordById(partner.database, partner.id);
-    withheld = withheld || LoadPersonSummary(page, partner.database, partner.id).privacy.isPrivate;
+    // Judged on the record read for the link, before the link takes lines out of it.
+    withheld = withheld || JudgeRecord(page, tree.get()).isPrivate;
     WritePersonLink(page, partner.database, partner.id, true, &tree, nullptr);
   }
   out.WriteLine("</p>");
