@@ -9,6 +9,11 @@ void DecodeValueEscapes(std::string* text, bool gedcom7) {
   if (blank == std::string::npos) return;
   const std::size_t value = text->find_first_not_of(' ', blank);
   if (value == std::string::npos) return;
+  DecodeEscapesOfValue(text, value, gedcom7);
+}
+
+void DecodeEscapesOfValue(std::string* text, std::size_t value, bool gedcom7) {
+  if (text->find("@@", value) == std::string::npos) return;
   if (gedcom7) {
     if (text->compare(value, 2, "@@") == 0) text->erase(value, 1);
     return;

@@ -16,6 +16,10 @@
 // value becomes "@". The tag is never changed; a text without value is left as it is.
 void DecodeValueEscapes(std::string* text, bool gedcom7);
 
+// The same for the value that begins at `valueFrom` of `text`, such as a value already taken from
+// its line (a NAME value, from 0).
+void DecodeEscapesOfValue(std::string* text, std::size_t valueFrom, bool gedcom7);
+
 // DecodeValueEscapes on every node of `list`, its descendants and the nodes after it, without
 // recursion.
 void DecodeTreeEscapes(RecordNode* list, bool gedcom7);

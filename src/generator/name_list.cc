@@ -94,10 +94,8 @@ void CollectNames(const Page& page, GedcomDatabase& db, NameList* list) {
     const PersonPrivacy privacy = JudgePrivacy(page, person.resnPrivacy, person.life);
     if (privacy.hidesName) return true;
     // The name as the record tree gives it: escapes decoded as in every value of a record.
-    name = "NAME ";
-    name += person.name;
-    DecodeValueEscapes(&name, db.gedcom7);
-    name.erase(0, 5);
+    name = person.name;
+    DecodeEscapesOfValue(&name, 0, db.gedcom7);
     const std::string_view surname = person.hasName ? SurnameOfName(name) : std::string_view();
     const std::string given = person.hasName ? GivenNamesOfName(name) : std::string();
     // The surname's place in the surname index, then the folded given names.
