@@ -45,21 +45,10 @@ export HTTP_ACCEPT_LANGUAGE=en
 for name in cited plain; do
   QUERY_STRING="D=$name&P=$id" "$tolvar" > "person-$name.html"
 done
-cited="QUERY_STRING='D=cited&P=$id' $tolvar > /dev/null"
-plain="QUERY_STRING='D=plain&P=$id' $tolvar > /dev/null"
-: > citations.csv
-round=1
-while [ $round -le 6 ]; do
-  if [ $((round % 2)) -eq 1 ]; then
-    set -- -n cited "$cited" -n plain "$plain"
-  else
-    set -- -n plain "$plain" -n cited "$cited"
-  fi
-  hyperfine --style basic --warmup 2 --runs 40 --export-csv citations-round.csv "$@" \
-    > citations.log 2>&1 || { cat citations.log; exit 1; }
-  tail -n +2 citations-round.csv >> citations.csv
-  round=$((round + 1))
-done
+. "$here/alternating_rounds.sh"
+alternating_rounds citations.csv \
+  cited "QUERY_STRING='D=cited&P=$id' $tolvar > /dev/null" \
+  plain "QUERY_STRING='D=plain&P=$id' $tolvar > /dev/null"
 awk -F, -v id="$id" -v citations="$citations" -v entries="$(grep -c 'a name="source' person-cited.html)" \
     -v cbytes="$(wc -c < person-cited.html)" -v pbytes="$(wc -c < person-plain.html)" '
   $1 == "cited" { c += $2; nc++ } $1 == "plain" { p += $2; np++ }

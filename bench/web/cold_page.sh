@@ -9,6 +9,7 @@
 # Usage: cold_page.sh <build dir> <scratch dir>
 set -eu
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 scratch=$2/web
 gedgen=$build/tools/gedgen/gedgen
 tolvar=$build/src/web/Tolvar
@@ -30,24 +31,11 @@ size=$(wc -c < family.ged)
 id=$(tail -c +$((size / 2)) family.ged | grep -a -m1 '^0 @I[^@]*@ INDI' | sed 's/^0 @\([^@]*\)@.*/\1/')
 query="D=family&P=$id"
 # The index is built by the first request (the warm-up); the timed requests find it. The two
-# cases are timed in alternating rounds, each first in every other round, so that a machine
-# whose speed drifts during the run (other load, a core that is slower than the other) weighs on
-# both alike; the figure is the mean over all rounds.
-alone="cd alone && QUERY_STRING='$query' $tolvar > /dev/null"
-crowded="cd crowded && QUERY_STRING='$query' $tolvar > /dev/null"
-: > cold-page.csv
-round=1
-while [ $round -le 6 ]; do
-  if [ $((round % 2)) -eq 1 ]; then
-    set -- -n alone "$alone" -n crowded "$crowded"
-  else
-    set -- -n crowded "$crowded" -n alone "$alone"
-  fi
-  hyperfine --style basic --warmup 2 --runs 40 --export-csv cold-page-round.csv "$@" \
-    > cold-page.log 2>&1
-  tail -n +2 cold-page-round.csv >> cold-page.csv
-  round=$((round + 1))
-done
+# cases are timed in alternating rounds (alternating_rounds.sh).
+. "$here/alternating_rounds.sh"
+alternating_rounds cold-page.csv \
+  alone "cd alone && QUERY_STRING='$query' $tolvar > /dev/null" \
+  crowded "cd crowded && QUERY_STRING='$query' $tolvar > /dev/null"
 ( cd alone && QUERY_STRING="$query" "$tolvar" > ../alone.html )
 ( cd crowded && QUERY_STRING="$query" "$tolvar" > ../crowded.html )
 cmp -s alone.html crowded.html && same=yes || same=NO

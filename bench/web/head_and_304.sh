@@ -21,21 +21,11 @@ cp "$here/../../tools/site/head" head/head
 size=$(wc -c < family.ged)
 id=$(tail -c +$((size / 2)) family.ged | grep -a -m1 '^0 @I[^@]*@ INDI' | sed 's/^0 @\([^@]*\)@.*/\1/')
 query="D=family&P=$id"
-plain="cd plain && QUERY_STRING='$query' $tolvar > /dev/null"
-head="cd head && QUERY_STRING='$query' $tolvar > /dev/null"
-since="cd plain && QUERY_STRING='$query' HTTP_IF_MODIFIED_SINCE='Fri, 01 Jan 2100 00:00:00 GMT' $tolvar > /dev/null"
-: > head.csv
-round=1
-while [ $round -le 6 ]; do
-  if [ $((round % 2)) -eq 1 ]; then
-    set -- -n plain "$plain" -n head "$head" -n 304 "$since"
-  else
-    set -- -n 304 "$since" -n head "$head" -n plain "$plain"
-  fi
-  hyperfine --style basic --warmup 2 --runs 40 --export-csv head-round.csv "$@" > head.log 2>&1
-  tail -n +2 head-round.csv >> head.csv
-  round=$((round + 1))
-done
+. "$here/alternating_rounds.sh"
+alternating_rounds head.csv \
+  plain "cd plain && QUERY_STRING='$query' $tolvar > /dev/null" \
+  head "cd head && QUERY_STRING='$query' $tolvar > /dev/null" \
+  304 "cd plain && QUERY_STRING='$query' HTTP_IF_MODIFIED_SINCE='Fri, 01 Jan 2100 00:00:00 GMT' $tolvar > /dev/null"
 ( cd plain && QUERY_STRING="$query" HTTP_IF_MODIFIED_SINCE='Fri, 01 Jan 2100 00:00:00 GMT' \
   "$tolvar" > ../not-modified.txt )
 status=$(head -n 1 not-modified.txt | tr -d '\r')
