@@ -1,12 +1,5 @@
 #include "foundation/html.h"
 
-#include <bit>
-#include <cstdint>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // The character reference of c, or empty when c is written as it is. The double quote is
@@ -26,34 +19,10 @@ std::string_view Reference(char c, bool quote) {
   }
 }
 
-bool MayNeedReference(char c) { return c == '&' || c == '<' || c == '>' || c == '"'; }
-
-// The position of the first character at or after `from` that Reference may replace, or the
-// size of `text`. Pages write long runs of plain text: they are passed over 16 bytes at a time.
-std::size_t NextCandidate(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  const __m128i ampersand = _mm_set1_epi8('&');
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i greater = _mm_set1_epi8('>');
-  const __m128i quote = _mm_set1_epi8('"');
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i found =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, ampersand), _mm_cmpeq_epi8(chunk, less)),
-                     _mm_or_si128(_mm_cmpeq_epi8(chunk, greater), _mm_cmpeq_epi8(chunk, quote)));
-    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(found));
-    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
-  }
-#endif
-  while (i < text.size() && !MayNeedReference(text[i])) ++i;
-  return i;
-}
-
 // Writes `text` with the references of Reference, in runs between the replaced characters.
 void WriteWithReferences(OutputSink& out, std::string_view text, bool quote) {
   std::size_t start = 0;
-  for (std::size_t i = NextCandidate(text, 0); i < text.size(); i = NextCandidate(text, i + 1)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     const std::string_view reference = Reference(text[i], quote);
     if (reference.empty()) continue;
     out.Write(text.substr(start, i - start));

@@ -44,9 +44,8 @@ TEST(Html, EachFormEscapesWhatItsPlaceNeeds) {
   }
 }
 
-// Plain text is passed over in pieces of several bytes: a character to replace at any place of a
-// piece, in the last bytes of a text shorter than a piece, or in two pieces one behind the other
-// is still found, and the bytes on either side are kept.
+// A character to replace is found at every place of a text, at its ends and with a second one
+// anywhere behind or before it, and the bytes on either side are kept.
 TEST(Html, ACharacterToReplaceIsFoundAtEveryPlace) {
   const auto reference = [](std::string_view text, bool quote) {
     std::string html;
